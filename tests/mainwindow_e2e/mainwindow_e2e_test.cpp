@@ -175,6 +175,12 @@ QString Frames(const ProgramFolder& folder) {
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// Where each ended browser's window stood when it was asked to end, a line each.
+QString WindowsAtEnd(const ProgramFolder& folder) {
+  QFile f(folder.Path("H5/cefclientbasic.end.log"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 TEST(MainWindowE2E, FrontEndGetsItsAddressFromTheAllowedOverrideOnly) {
   struct Case {
     const char* file_line;
@@ -221,6 +227,10 @@ TEST(MainWindowE2E, KilledBrowserIsRestartedAndEmbeddedAgain) {
   EXPECT_FALSE(log.contains("toast: Start failed"));
   EndRun(run);
   EXPECT_FALSE(folder.Runs(second, "H5"));
+  // The killed browser could not tell; the restarted one was let go before its
+  // end. Neither window was named once gone.
+  EXPECT_EQ(WindowsAtEnd(folder).toStdString(), "released\n");
+  EXPECT_FALSE(run.Output().contains("XCB error")) << run.Output().toStdString();
 }
 
 TEST(MainWindowE2E, BrowserIsEmbeddedAndBothProcessesEndAtExit) {
@@ -263,6 +273,10 @@ TEST(MainWindowE2E, BrowserIsEmbeddedAndBothProcessesEndAtExit) {
   EXPECT_TRUE(log.contains("Wardline:: closed"));
   EXPECT_FALSE(folder.Runs(browser, "H5"));
   EXPECT_FALSE(folder.Runs(backend, "server"));
+  // The program let go of the browser's window before it ended the browser:
+  // nothing the program does at exit names a window that is gone.
+  EXPECT_EQ(WindowsAtEnd(folder).toStdString(), "released\n") << log.toStdString();
+  EXPECT_FALSE(run.Output().contains("XCB error")) << run.Output().toStdString();
 }
 
 // The give-up at the search's bound (fifteen seconds here) and its toast are

@@ -97,27 +97,35 @@ inline QRect TextArea(QWidget* w) {
   return w->rect().adjusted(3, 3, -3, -3);
 }
 
-// Texts drawn too faint to read on their ground (contrast ratio under 2; white
+// A text drawn too faint to read on its ground (contrast ratio under 2; white
 // on the accent cyan has about 2.4, the red failure text on the dark page about
-// 2.9, white on white or on light grey under 1.2).
+// 2.9, white on white or on light grey under 1.2), or an empty string.
+// `picture` (RGB32) shows `bounds` (in widget coordinates) with w at `at`.
+inline QString FaintTextFault(QWidget* w, const QImage& picture, const QRect& bounds, const QPoint& at) {
+  // A disabled control is greyed on purpose.
+  if (!w->isEnabled() || TextOf(w).trimmed().isEmpty()) return QString();
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    if (!label->pixmap(Qt::ReturnByValue).isNull() || label->movie() != nullptr) return QString();
+  }
+  const QRect area = TextArea(w).translated(at) & bounds;
+  if (area.isEmpty()) return QString();
+  const qreal scale = picture.width() / static_cast<qreal>(qMax(1, bounds.width()));
+  const QRect px(qRound((area.x() - bounds.x()) * scale), qRound((area.y() - bounds.y()) * scale),
+                 qRound(area.width() * scale), qRound(area.height() * scale));
+  const double ratio = TextContrast(picture.copy(px));
+  if (ratio >= 2.0) return QString();
+  return QString("%1 unreadable (contrast %2): %3").arg(w->objectName()).arg(ratio, 0, 'f', 2).arg(TextOf(w));
+}
+
+// Texts of the window drawn too faint to read on their ground.
 // `own` is the window's own picture (OwnPicture).
 inline QStringList ContrastFaults(QWidget* window, const QImage& own) {
   QStringList faults;
   const QImage whole = own.convertToFormat(QImage::Format_RGB32);
-  const qreal scale = whole.width() / static_cast<qreal>(qMax(1, window->width()));
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    // A disabled control is greyed on purpose.
-    if (!w->isVisible() || !w->isEnabled() || w->window() != window || TextOf(w).trimmed().isEmpty()) continue;
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-      if (!label->pixmap(Qt::ReturnByValue).isNull() || label->movie() != nullptr) continue;
-    }
-    const QRect area = TextArea(w).translated(w->mapTo(window, QPoint(0, 0))) & window->rect();
-    if (area.isEmpty()) continue;
-    const QRect px(qRound(area.x() * scale), qRound(area.y() * scale), qRound(area.width() * scale),
-                   qRound(area.height() * scale));
-    const double ratio = TextContrast(whole.copy(px));
-    if (ratio < 2.0)
-      faults << QString("%1 unreadable (contrast %2): %3").arg(w->objectName()).arg(ratio, 0, 'f', 2).arg(TextOf(w));
+    if (!w->isVisible() || w->window() != window) continue;
+    const QString fault = FaintTextFault(w, whole, window->rect(), w->mapTo(window, QPoint(0, 0)));
+    if (!fault.isEmpty()) faults << fault;
   }
   return faults;
 }
@@ -259,6 +267,29 @@ inline void DropStartNotices() {
   settings_test::DrainToasts();
 }
 
+// Saves a picture under build/screens/, named after what it shows, the
+// language, the desktop and the scale. A quick compression: the pictures are
+// looked at, not kept.
+inline void SavePicture(const QImage& picture, const QString& name, const QString& language) {
+  QDir().mkpath(SCREENSHOT_DIR);
+  picture.save(QString("%1/%2-%3-%4-%5.png").arg(SCREENSHOT_DIR, name, language, Desktop(), ScaleTag()), "PNG", 80);
+}
+
+// A control in a state of its own (the window around it as Shoot saw it):
+// its place in the window's own picture is saved under the name, and its text
+// must read on its ground in that state.
+inline QStringList ShootControl(QWidget* control, const QString& name, const QString& language) {
+  QWidget* window = control->window();
+  const QImage own = OwnPicture(window).convertToFormat(QImage::Format_RGB32);
+  const QPoint at = control->mapTo(window, QPoint(0, 0));
+  const qreal scale = own.width() / static_cast<qreal>(qMax(1, window->width()));
+  SavePicture(own.copy(qRound(at.x() * scale), qRound(at.y() * scale), qRound(control->width() * scale),
+                       qRound(control->height() * scale)),
+              name, language);
+  const QString fault = FaintTextFault(control, own, window->rect(), at);
+  return fault.isEmpty() ? QStringList() : QStringList(name + ": " + fault);
+}
+
 // Saves what the display shows of the window; without a compositing manager a
 // frameless window must be opaque: no black band where a shadow was meant. A
 // window manager maps and places a window, and a compositing manager draws it,
@@ -280,9 +311,7 @@ inline QStringList Shoot(QWidget* window, const QString& name, const QString& la
   };
   QApplication::processEvents();
   if (!shown()) static_cast<void>(QTest::qWaitFor(shown, 5000));
-  QDir().mkpath(SCREENSHOT_DIR);
-  // A quick compression: the pictures are looked at, not kept.
-  shot.save(QString("%1/%2-%3-%4-%5.png").arg(SCREENSHOT_DIR, name, language, Desktop(), ScaleTag()), "PNG", 80);
+  SavePicture(shot, name, language);
   if (!hvWindowsComposited() && BlackShare(shot) > 0.1)
     faults << QString("%1 paints black without a compositor").arg(name);
   if (foreign > kForeign)

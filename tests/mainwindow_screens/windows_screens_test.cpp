@@ -233,7 +233,8 @@ double FocusChange(QWidget* control) {
 // The system settings page as a keyboard user meets it (every control shows
 // its focus), with a storage path longer than its field (elided with "...",
 // the whole path as the tip), and the folder chooser it opens, which keeps its
-// own readable look.
+// own readable look. The page is shot once; each control's focus changes only
+// the control, so it is looked at alone in that state.
 TEST_P(WindowLooks, SettingsPageFocusPathAndFolderChooser) {
   QStringList faults;
   bool seen = false;
@@ -261,6 +262,7 @@ TEST_P(WindowLooks, SettingsPageFocusPathAndFolderChooser) {
     if (!field->text().endsWith(QChar(0x2026))) faults << "a cut path is not elided: " + field->text();
     if (field->fontMetrics().horizontalAdvance(field->text()) > hvLineEditTextWidth(field))
       faults << "the path is cut by its field: " + field->text();
+    faults << Shoot(d, "systemsettings-longpath", language);
     for (const char* name : {"checkBoxAutoBoot", "btnQuit", "btnTray", "btnPathChangeTo", "comboBoxLanguage", "btnOK",
                              "btnCancel"}) {
       auto* control = page->findChild<QWidget*>(name);  // the dialog has hidden buttons of those names
@@ -270,7 +272,7 @@ TEST_P(WindowLooks, SettingsPageFocusPathAndFolderChooser) {
       }
       const double change = FocusChange(control);
       if (change < 0.02) faults << QString("%1 shows no focus (%2 % changed)").arg(name).arg(change * 100.0, 0, 'f', 1);
-      faults << Shoot(d, QString("systemsettings-focus-%1").arg(name), language);
+      faults << screens::ShootControl(control, QString("systemsettings-focus-%1").arg(name), language);
     }
     // The folder chooser, shot while its modal run lasts.
     QTimer chooserPoll;

@@ -127,6 +127,7 @@ Wardline::Wardline(HvSplashScreen* splashScreen, ShellSession* shellSession, QWi
   if (session != nullptr) {
     connect(session->browser(), &BrowserProcess::signalWindowFound, this, &Wardline::slotBrowserWindowFound);
     connect(session->browser(), &BrowserProcess::signalWindowMissing, this, &Wardline::slotBrowserWindowMissing);
+    connect(session->browser(), &BrowserProcess::signalEnding, this, &Wardline::releaseBrowserWindow);
   }
 
   ui->stackedWidget->setCurrentIndex(1);

@@ -142,6 +142,8 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void slotBrowserWindowFound(quintptr windowId, bool firstStart);
   // The session gave up looking for it: the start failed.
   void slotBrowserWindowMissing();
+  // The browser is about to be ended (exit, restart): its window leaves ours first.
+  void releaseBrowserWindow();
   void slotTerminationRequested();
   // The back end answered a request; the window-mode notice in flight is done.
   void slotWindowNoticeAnswered(int id, int, int, long long);

@@ -16,6 +16,7 @@
 #include "shell/process/BrowserProcess.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/ShellSession.h"
+#include "shell/system/NativeWindowFinder.h"
 #include "ui_Wardline.h"
 #include "util/hvwlog.h"
 
@@ -72,6 +73,20 @@ void Wardline::embedBrowserWindow(quintptr id, bool firstEmbed) {
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: browser window 0x%llx embedded, pid %lld\n",
                static_cast<unsigned long long>(id),
                static_cast<long long>(session != nullptr ? session->browser()->pid() : 0));
+}
+
+// The browser's window is handed back to the display's root before the
+// browser is ended, as an embedder lets go of an embedded window: held in the
+// container after its owner ended it, any later call naming it (the hide at
+// exit, a frame lookup, the container's own end) fails with BadWindow, and a
+// container going first would take the browser's window down with its own.
+void Wardline::releaseBrowserWindow() {
+  if (browserContainer == nullptr) return;
+  releaseNativeWindow(browserWindow);
+  delete browserContainer;  // with it the browser's QWindow, which leaves the X window itself alone
+  browserContainer = nullptr;
+  browserWindow = nullptr;
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: browser window released\n");
 }
 
 void Wardline::placeBrowserWindow() {

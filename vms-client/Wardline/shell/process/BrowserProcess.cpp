@@ -52,6 +52,7 @@ bool BrowserProcess::start(bool searchNow) {
 void BrowserProcess::end() {
   pollTimer_.stop();
   if (pid_ <= 1) return;
+  emit signalEnding();
   QByteArray folder = h5Dir_.toLocal8Bit();
   plat::process_end_in_folder(static_cast<int32_t>(pid_), folder.constData(), kEndWaitMs);
   plat::process_reap(static_cast<int32_t>(pid_));

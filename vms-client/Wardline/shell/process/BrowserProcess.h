@@ -51,6 +51,9 @@ class BrowserProcess : public QObject {
   void signalWindowFound(quintptr windowId, bool firstStart);
   // No window after kPollLimit polls: the start counts as failed.
   void signalWindowMissing();
+  // The running browser is about to be ended (exit or restart): whoever holds
+  // its window lets it go now, while the window still exists.
+  void signalEnding();
 
  private slots:
   void slotPoll();

@@ -1,6 +1,8 @@
 #include "shell/system/NativeWindowFinder.h"
 
 #include <QGuiApplication>
+#include <QWindow>
+#include <QX11Info>
 
 #include <cstdlib>
 #include <cstring>
@@ -99,4 +101,17 @@ quintptr NativeWindowFinder::find(const QByteArray& wmClass, const QByteArray& t
     level = next;
   }
   return 0;
+}
+
+void releaseNativeWindow(QWindow* embedded) {
+  if (embedded == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  xcb_connection_t* c = QX11Info::connection();
+  const auto window = static_cast<xcb_window_t>(embedded->winId());
+  const auto root = static_cast<xcb_window_t>(QX11Info::appRootWindow());
+  // Checked requests, each answered before the next: a window its owner has
+  // already taken down (a browser that crashed) fails here, quietly, rather
+  // than in the toolkit's error log. Not through the toolkit: it holds the
+  // window as never shown (its owner showed it), and would name it again.
+  std::free(xcb_request_check(c, xcb_unmap_window_checked(c, window)));
+  std::free(xcb_request_check(c, xcb_reparent_window_checked(c, window, root, 0, 0)));
 }

@@ -2,9 +2,19 @@
 // title and (when given) process id: the counterpart of looking a window up by
 // class and caption. Works only on the xcb platform; elsewhere it finds nothing.
 // GUI thread only; holds its own display connection while it lives.
+// releaseNativeWindow lets go of such a window once embedded in one of ours.
 #pragma once
 #include <QByteArray>
 #include <QtGlobal>
+
+class QWindow;
+
+// Hands the window of another process that `embedded` stands for back to the
+// display's root, unshown, and returns once the display has done so: the
+// owner may end it from then on without our windows still naming it, and
+// `embedded` may be deleted without a call on the display. The requests go on
+// the toolkit's own connection, in order with its own.
+void releaseNativeWindow(QWindow* embedded);
 
 class NativeWindowFinder {
  public:
