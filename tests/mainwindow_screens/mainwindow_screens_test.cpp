@@ -80,8 +80,14 @@ TEST_P(MainWindowLooks, LoadingPageGaugesAndWelcomePage) {
     ASSERT_NE(w, nullptr) << name;
     w->show();
   }
-  emit window.findChild<DrawPie*>("cpuPie")->updateCPUValue(42);
-  emit window.findChild<DrawPie*>("memoryPie")->updateMemoryValue(67);
+  // Fixed readings through the gauges' own sampling, so that each ring's arc and
+  // its label show one value (a label set alone leaves the ring empty).
+  DrawPie::setLoadReaders([] { return 36; }, [] { return 67; });
+  window.findChild<DrawPie*>("cpuPie")->updataProperties();
+  window.findChild<DrawPie*>("memoryPie")->updataProperties();
+  DrawPie::setLoadReaders(nullptr, nullptr);
+  EXPECT_EQ(window.findChild<DrawPie*>("cpuPie")->value(), DrawPie::shownCpuValue(36));
+  EXPECT_EQ(window.findChild<QLabel*>("cpuValueLabel")->text(), QString("%1%").arg(DrawPie::shownCpuValue(36)));
   QCoreApplication::processEvents();  // the language change arrives as an event
   if (language != "en") {
     EXPECT_EQ(window.findChild<QLabel*>("labelWelcome")->text(),
