@@ -45,7 +45,8 @@ std::vector<char> CloudServiceMessageTable(int language) {
 
 int LoadCloudServiceSchema(CommConfig* schema, int language) {
   if (schema == nullptr) return -1;
-  const std::vector<char> comms = CloudServiceCommTable();
+  // Laid out once for the process: every context loads the same comm table.
+  static const std::vector<char> comms = CloudServiceCommTable();
   const std::vector<char> messages = CloudServiceMessageTable(language);
   return schema->LoadFromMemory(comms.data(), messages.data(), kCloudServiceLineWidth, kCloudServiceLineWidth);
 }

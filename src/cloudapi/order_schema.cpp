@@ -332,7 +332,8 @@ const char* const kMessages[] = {
 namespace cloudapi {
 
 int LoadOrderSchema(CommConfig* schema) {
-  const std::vector<const char*> comms = SpliceLines(kComms, kParts, sizeof kParts / sizeof kParts[0]);
+  // Spliced once: the loads keep the table laid out from these lines by their address.
+  static const std::vector<const char*> comms = SpliceLines(kComms, kParts, sizeof kParts / sizeof kParts[0]);
   return LoadSchemaLines(schema, comms.data(), kLineWidth, kMessages, kLineWidth);
 }
 

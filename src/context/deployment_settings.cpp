@@ -126,13 +126,19 @@ int DeploymentSettings::ReadWholeFile(const std::string& path, std::string* out)
   if (!std::filesystem::is_regular_file(path, ec) || ec) return -1;
   std::ifstream in(path, std::ios::binary);
   if (!in) return -1;
-  // Read to one byte past the cap, whatever the file became after the test above.
-  std::string text(kMaxFileBytes + 1, '\0');
-  in.read(&text[0], static_cast<std::streamsize>(text.size()));
-  if (in.bad()) return -1;
-  const std::streamsize got = in.gcount();
-  if (got < 0 || static_cast<size_t>(got) > kMaxFileBytes) return -1;
-  text.resize(static_cast<size_t>(got));
+  // Read to one byte past the cap, whatever the file became after the test
+  // above; in slices, so a small file costs no buffer of the cap's size.
+  std::string text;
+  char slice[16384];
+  while (text.size() <= kMaxFileBytes) {
+    in.read(slice, static_cast<std::streamsize>(sizeof slice));
+    if (in.bad()) return -1;
+    const std::streamsize got = in.gcount();
+    if (got <= 0) break;
+    text.append(slice, static_cast<size_t>(got));
+    if (static_cast<size_t>(got) < sizeof slice) break;  // the end of the file
+  }
+  if (text.size() > kMaxFileBytes) return -1;
   *out = std::move(text);
   return 0;
 }

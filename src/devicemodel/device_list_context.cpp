@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "devicemodel/device_copy.h"
 #include "devicemodel/device_list_watch.h"
@@ -61,8 +62,12 @@ IPCDeviceListContext::IPCDeviceListContext() {
   sem_create_mutex(&preview_locks_[1]);
   trees_[0] = IPCGroupTreeNode::CreateRoot();
   trees_[1] = IPCGroupTreeNode::CreateRoot();
-  discovered_ = new (std::nothrow) IPCDeviceBaseInfo[kDiscoveredSlots];
-  discovered_clear_table(discovered_);
+  // The table is over a megabyte and mostly never written: zeroed pages from
+  // calloc are touched only where a slot is marked empty, instead of cleared
+  // byte by byte at every context's construction.
+  static_assert(std::is_trivially_copyable<IPCDeviceBaseInfo>::value, "the discovered table is raw memory");
+  discovered_ = static_cast<IPCDeviceBaseInfo*>(std::calloc(kDiscoveredSlots, sizeof(IPCDeviceBaseInfo)));
+  for (int i = 0; discovered_ != nullptr && i < kDiscoveredSlots; ++i) discovered_[i].State = -1;
   vms_result_.code = -1;
 }
 
@@ -76,7 +81,7 @@ IPCDeviceListContext::~IPCDeviceListContext() {
   sem_close(&vms_result_lock_);
   sem_close(&preview_locks_[0]);
   sem_close(&preview_locks_[1]);
-  delete[] discovered_;
+  std::free(discovered_);
   previews_[0].deleteAllItems();
   previews_[1].deleteAllItems();
   playing_.deleteAllItems();

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <string>
 
 #include "loopback/http_message.h"
 #include "net/tls_socket_bio.h"
@@ -208,6 +210,42 @@ std::string DigestChallenge(const DigestCheck& d) {
   return "HTTP/1.1 401 Unauthorized\r\n" + h + "\r\nContent-Length: 0\r\n\r\n";
 }
 
+// The certificate and key of an identity as new references (the caller frees
+// them), parsed once per process: decoding a PEM key costs more than the rest
+// of a server's start, and a test program starts many servers with one
+// identity. The first few dozen identities are kept; never freed.
+bool IdentityObjects(const LoopbackIdentity& identity, X509** cert, EVP_PKEY** key) {
+  struct Parsed {
+    X509* cert;
+    EVP_PKEY* key;
+  };
+  static std::mutex lock;
+  static auto* parsed = new std::map<std::string, Parsed>();
+  constexpr size_t kMostKept = 32;
+  const std::string name = identity.cert_pem + '\0' + identity.key_pem;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = parsed->find(name);
+  if (it == parsed->end()) {
+    BIO* cb = BIO_new_mem_buf(identity.cert_pem.data(), static_cast<int>(identity.cert_pem.size()));
+    BIO* kb = BIO_new_mem_buf(identity.key_pem.data(), static_cast<int>(identity.key_pem.size()));
+    Parsed p{cb != nullptr ? PEM_read_bio_X509(cb, nullptr, nullptr, nullptr) : nullptr,
+             kb != nullptr ? PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr) : nullptr};
+    BIO_free(cb);
+    BIO_free(kb);
+    if (p.cert == nullptr || p.key == nullptr || parsed->size() >= kMostKept) {
+      *cert = p.cert;
+      *key = p.key;
+      return p.cert != nullptr && p.key != nullptr;
+    }
+    it = parsed->emplace(name, p).first;
+  }
+  X509_up_ref(it->second.cert);
+  EVP_PKEY_up_ref(it->second.key);
+  *cert = it->second.cert;
+  *key = it->second.key;
+  return true;
+}
+
 }  // namespace
 
 LoopbackServer::~LoopbackServer() { Stop(); }
@@ -217,16 +255,12 @@ int LoopbackServer::StartHttp() { return Start(false); }
 int LoopbackServer::StartHttps(const LoopbackIdentity& identity) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   if (ctx == nullptr) return -1;
-  BIO* cb = BIO_new_mem_buf(identity.cert_pem.data(), static_cast<int>(identity.cert_pem.size()));
-  BIO* kb = BIO_new_mem_buf(identity.key_pem.data(), static_cast<int>(identity.key_pem.size()));
-  X509* cert = cb != nullptr ? PEM_read_bio_X509(cb, nullptr, nullptr, nullptr) : nullptr;
-  EVP_PKEY* key = kb != nullptr ? PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr) : nullptr;
-  bool ok = cert != nullptr && key != nullptr && SSL_CTX_use_certificate(ctx, cert) == 1 &&
+  X509* cert = nullptr;
+  EVP_PKEY* key = nullptr;
+  bool ok = IdentityObjects(identity, &cert, &key) && SSL_CTX_use_certificate(ctx, cert) == 1 &&
             SSL_CTX_use_PrivateKey(ctx, key) == 1;
   X509_free(cert);
   EVP_PKEY_free(key);
-  BIO_free(cb);
-  BIO_free(kb);
   if (!ok) {
     SSL_CTX_free(ctx);
     return -1;

@@ -69,5 +69,36 @@ TEST(ServiceSchemas, SplicedLinesAndLinesTooLongForTheirSlot) {
   EXPECT_EQ(schema.GetCommCount(), 0);
 }
 
+// The loads keep what they laid out by the lines' address: lines at the same
+// address that now say something else are read as they are now.
+TEST(ServiceSchemas, LinesChangedInPlaceAreLoadedAsTheyAreNow) {
+  const char* lines[] = {"start comm 1 2 0 0", "a 3", "end comm", "start comm a", "x 1 i 0 8", "end comm a", nullptr};
+  const char* messages[] = {"start serverErrorMessage 1", "-1 1 first", "end serverErrorMessage", nullptr};
+  for (int round = 0; round < 2; ++round) {
+    CommConfig schema;
+    ASSERT_EQ(cloudapi::LoadSchemaLines(&schema, lines, 256, messages, 256), 0) << round;
+    ASSERT_NE(schema.GetEntryByName("x", "a"), nullptr) << round;
+    EXPECT_EQ(schema.GetEntryByName("x", "a")->max, 8) << round;
+    char text[64];
+    int level = 0;
+    ASSERT_EQ(schema.GetServerErrorMessage(-1, text, sizeof text, &level), 0) << round;
+    EXPECT_STREQ(text, "first") << round;
+  }
+  lines[4] = "x 1 i 0 9";
+  messages[1] = "-1 1 second";
+  CommConfig changed;
+  ASSERT_EQ(cloudapi::LoadSchemaLines(&changed, lines, 256, messages, 256), 0);
+  EXPECT_EQ(changed.GetEntryByName("x", "a")->max, 9);
+  char text[64];
+  int level = 0;
+  ASSERT_EQ(changed.GetServerErrorMessage(-1, text, sizeof text, &level), 0);
+  EXPECT_STREQ(text, "second");
+  // A line that no longer fits is refused though the lines were loaded before.
+  const std::string wide = "x 1 i 0 9 " + std::string(300, 'x');
+  lines[4] = wide.c_str();
+  CommConfig refused;
+  EXPECT_EQ(cloudapi::LoadSchemaLines(&refused, lines, 256, nullptr, 0), -1);
+}
+
 }  // namespace
 }  // namespace cloudtest

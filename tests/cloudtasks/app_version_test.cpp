@@ -81,10 +81,9 @@ TEST_F(AppVersion, RequestCarriesTheLocaleAndTheConfiguredPlatformWord) {
     IPCAppContext ctx;
     testsupport::TempDir data;
     standin::LoopbackServer server;
-    standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
     server.AddCase(Reply(R"({"errorCode":0,"result":{"appVersions":[]}})"));
     server.AddCase(Reply(R"({"errorCode":0,"result":{"versionCode":8,"appUpdateType":3}})"));
-    ASSERT_EQ(server.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+    ASSERT_EQ(server.StartHttps(ServerIdentity()), 0);
     std::ofstream(data.Sub("deployment.ini"))
         << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << server.port() << "\n"
         << c.setting;

@@ -31,8 +31,7 @@ class CloudGroups : public Rig {
     dm_answer_ = std::move(dm_answer);
     cloud_.SetHandler([this](const std::string& r) { return Handle(r, cloud_answer_, &cloud_calls_); });
     dm_.SetHandler([this](const std::string& r) { return Handle(r, dm_answer_, &dm_calls_); });
-    standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
-    ASSERT_EQ(dm_.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+    ASSERT_EQ(dm_.StartHttps(ServerIdentity()), 0);
     StartOwnContext(ctx_ptr_, &data_, &cloud_, {}, extra);
     HVWCOMMHL* dm = Ctx().GetComm(kCommDeviceManage);
     ASSERT_NE(dm, nullptr);

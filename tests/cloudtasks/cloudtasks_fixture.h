@@ -55,15 +55,20 @@ class Rig : public ::testing::Test {
     // A context started earlier in the program registers the catch-all, which
     // would take 127.0.0.1 for a loopback host pinned on first use.
     ASSERT_EQ(SSLCtxManager::Instance().AddDomain("127.0.0.1", ca_->cert_pem().c_str()), 0);
-    standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
+    // One server certificate for every loopback server of the program: issuing
+    // one is a key generation, and every case starts one server or more.
+    const standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
+    server_identity_ = new standin::LoopbackIdentity{cert.cert_pem, cert.key_pem};
     no_backend_ = new standin::LoopbackServer();
-    ASSERT_EQ(no_backend_->StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+    ASSERT_EQ(no_backend_->StartHttps(ServerIdentity()), 0);
   }
   static void Release() {
     delete backend_;
     backend_ = nullptr;
     delete no_backend_;
     no_backend_ = nullptr;
+    delete server_identity_;
+    server_identity_ = nullptr;
     delete ca_;
     ca_ = nullptr;
   }
@@ -104,9 +109,8 @@ class Rig : public ::testing::Test {
   static void StartOwnContext(IPCAppContext* ctx, testsupport::TempDir* data, standin::LoopbackServer* cloud,
                               const std::vector<standin::LoopbackCase>& cloud_cases, const std::string& extra = "",
                               int vms_port = 0) {
-    standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
     for (const auto& c : cloud_cases) cloud->AddCase(c);
-    ASSERT_EQ(cloud->StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+    ASSERT_EQ(cloud->StartHttps(ServerIdentity()), 0);
     std::ofstream(data->Sub("deployment.ini"))
         << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << cloud->port()
         << "\nserver.vms.host = 127.0.0.1\nserver.vms.port = " << (vms_port != 0 ? vms_port : VmsPort()) << "\n"
@@ -162,6 +166,9 @@ class Rig : public ::testing::Test {
   }
   static std::string Text(int id) { return IPCUtils::MessageText(id); }
 
+  // The certificate and key of 127.0.0.1 under the program's CA.
+  static const standin::LoopbackIdentity& ServerIdentity() { return *server_identity_; }
+
   static int VmsPort() { return backend_case_ ? backend_->port() : no_backend_->port(); }
 
   // The bodies the back end received since the last call.
@@ -192,6 +199,7 @@ class Rig : public ::testing::Test {
   static int no_backend_seen_;
   static bool backend_case_;
   static standin::TestCa* ca_;
+  static standin::LoopbackIdentity* server_identity_;
   testsupport::TempDir data_;
   standin::LoopbackServer cloud_;
   IPCAppContext ctx_;
@@ -202,6 +210,7 @@ inline standin::LoopbackServer* Rig::no_backend_ = nullptr;
 inline int Rig::no_backend_seen_ = 0;
 inline bool Rig::backend_case_ = false;
 inline standin::TestCa* Rig::ca_ = nullptr;
+inline standin::LoopbackIdentity* Rig::server_identity_ = nullptr;
 
 class RigEnvironment : public ::testing::Environment {
  public:

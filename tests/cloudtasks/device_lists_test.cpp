@@ -267,8 +267,7 @@ TEST_F(device_lists, TheThirdListRefusesARecorder) {
 TEST_F(device_lists, ABindGoesThroughTheRegionTheDeviceNames) {
   standin::LoopbackServer euw;
   euw.SetHandler([](const std::string&) { return Closing(R"({"errorCode":0,"result":{"deviceId":"cloud-77"}})"); });
-  standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
-  ASSERT_EQ(euw.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+  ASSERT_EQ(euw.StartHttps(ServerIdentity()), 0);
   SignIn([](const std::string&) {
     return Closing(
         R"({"errorCode":0,"result":{"online":1,"bindStatus":0,"appServerUrl":"https://euw1.example.test","isSameRegion":1}})");

@@ -75,8 +75,7 @@ class LogService : public Rig {
       }
       return Closing(answer_(path));
     });
-    standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
-    ASSERT_EQ(server_.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+    ASSERT_EQ(server_.StartHttps(ServerIdentity()), 0);
     IPCLogServiceLinks links;
     HVWCOMMEXECUTOR* executor = ctx_.GetCommExecutor();
     links.register_comm = [executor](HVWCOMMUNICATION* e) { return executor->RegisterComm(e); };

@@ -27,8 +27,7 @@ class MultiVersion : public Rig {
   // The files come from a server of their own: the cloud server keeps serving
   // the request objects' kept-alive connection.
   void StartSignedIn() {
-    standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
-    ASSERT_EQ(files_.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+    ASSERT_EQ(files_.StartHttps(ServerIdentity()), 0);
     StartContext({});
     ctx_.GetCloudComm()->SetUserName(kUser);
     std::ofstream(data_.Sub("multiVersionConfig.json")) << kHeldIndex;

@@ -119,8 +119,7 @@ TEST_F(NetworkRange, LostReplyTimesOutAndTheReaderStillRuns) {
   c.stall_ms = 600000;  // ended by the server's stop
   c.reply = {JsonReply(R"({"errorCode":0,"result":{"isDefault":false}})")};
   silent.AddCase(c);
-  standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
-  ASSERT_EQ(silent.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+  ASSERT_EQ(silent.StartHttps(ServerIdentity()), 0);
   StartContext({}, "", silent.port());
   IPCAppNetworkConfig_s before;
   before.errorCode = 77;

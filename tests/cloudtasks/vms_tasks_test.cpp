@@ -400,9 +400,8 @@ TEST_F(VmsLaunch, RunningVmsSwitchesTheHostOnlyForOneListedEntry) {
     testsupport::TempDir data;
     standin::LoopbackServer cloud;
     standin::LoopbackServer vms_cloud;
-    standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
     vms_cloud.AddCase(Reply(R"({"errorCode":0,"result":)" + Quoted(list) + "}"));
-    ASSERT_EQ(vms_cloud.StartHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+    ASSERT_EQ(vms_cloud.StartHttps(ServerIdentity()), 0);
     const std::string url = "https://127.0.0.1:" + std::to_string(vms_cloud.port()) + "/portal";
     StartOwnContext(&ctx, &data, &cloud,
                     {Reply(R"({"errorCode":0})"),

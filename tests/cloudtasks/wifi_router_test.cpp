@@ -52,8 +52,7 @@ TEST(RouterChoice, TheRoutersMacIsItsListedMacOrUpTo3Above) {
 class WifiStrength : public Rig {
  protected:
   void SetUp() override {
-    standin::TestCert cert = ca_->Issue("127.0.0.1", {}, {"127.0.0.1"});
-    ASSERT_EQ(wifi_.StartStreamHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+    ASSERT_EQ(wifi_.StartStreamHttps(ServerIdentity()), 0);
     StartContext({});
     IPCServiceUrls_s urls = ctx_.CopyServerInfo(kServerInfoDefault);
     str_copy_field(urls.wifi.host, "127.0.0.1");

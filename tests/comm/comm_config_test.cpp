@@ -371,6 +371,51 @@ TEST(CommConfigShared, ASecondLoadOfTheSameTextSharesTheRegistryButNotTheMessage
   EXPECT_EQ(kept, b.GetEntryByName("cloudPassword", "register"));
 }
 
+// Schemas that load the same messages may share what was parsed: each still
+// answers from the tables it last loaded, and the same message text against
+// another registry reads that registry's comm and key numbers.
+TEST(CommConfigShared, MessagesLoadedAgainStayTheSchemasOwnAndFollowTheirRegistry) {
+  auto schema = commtest::CloudSchema();
+  auto english = commtest::CloudMessages();
+  auto other = MakeTable({"start serverErrorMessage 1", "-20000 1 Other text", "end serverErrorMessage"}, 256);
+  CommConfig a, b;
+  ASSERT_EQ(0, a.LoadFromMemory(schema.data(), english.data(), 256, 512));
+  ASSERT_EQ(0, b.LoadFromMemory(schema.data(), english.data(), 256, 512));
+  char text[512];
+  int level = 0;
+  ASSERT_EQ(0, a.ReloadMessages(other.data(), 256));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(0, b.GetServerErrorMessage(-20000, text, sizeof text, &level)) << round;
+    EXPECT_STREQ("Internal Server Error", text) << round;
+    EXPECT_EQ(0, b.GetPropertyErrorMessage(-7, "cloudPassword", "register", text, sizeof text)) << round;
+    ASSERT_EQ(0, a.GetServerErrorMessage(-20000, text, sizeof text, &level)) << round;
+    EXPECT_STREQ("Other text", text) << round;
+    EXPECT_EQ(-1, a.GetPropertyErrorMessage(-7, "cloudPassword", "register", text, sizeof text)) << round;
+    // The tables of the first load again, then the other ones again.
+    ASSERT_EQ(0, b.ReloadMessages(english.data(), 512));
+  }
+  ASSERT_EQ(0, a.ReloadMessages(english.data(), 512));
+  EXPECT_EQ(0, a.GetPropertyErrorMessage(-7, "cloudPassword", "register", text, sizeof text));
+
+  // One property message against two registries that number its comm and key
+  // apart: each schema finds it under its own numbers.
+  auto first = MakeTable({"start comm 2 2 0 0", "a 3", "b 3", "end comm", "start comm a", "x 1 i 0 8",
+                          "end comm a", "start comm b", "y 1 i 0 8", "z 1 i 0 8", "end comm b"},
+                         256);
+  auto swapped = MakeTable({"start comm 2 2 0 0", "b 3", "a 3", "end comm", "start comm b", "z 1 i 0 8",
+                            "y 1 i 0 8", "end comm b", "start comm a", "x 1 i 0 8", "end comm a"},
+                           256);
+  auto property = MakeTable({"start propertyErrorMessage 1", "b z -5 1 z is wrong", "end propertyErrorMessage"}, 256);
+  CommConfig p, q;
+  ASSERT_EQ(0, p.LoadFromMemory(first.data(), property.data(), 256, 256));
+  ASSERT_EQ(0, q.LoadFromMemory(swapped.data(), property.data(), 256, 256));
+  for (CommConfig* c : {&p, &q}) {
+    ASSERT_EQ(0, c->GetPropertyErrorMessage(-5, "z", "b", text, sizeof text));
+    EXPECT_STREQ("z is wrong", text);
+    EXPECT_EQ(-1, c->GetPropertyErrorMessage(-5, "y", "b", text, sizeof text));
+  }
+}
+
 TEST(CommConfigShared, OnlyTheSameTextAndWidthShareAndAFailedTableIsParsedAgain) {
   auto narrow = MakeTable({"start comm 1 2 0 0", "a 3", "end comm", "start comm a", "x 1 i 0 8", "end comm a"}, 64);
   auto wide = MakeTable({"start comm 1 2 0 0", "a 3", "end comm", "start comm a", "x 1 i 0 8", "end comm a"}, 256);

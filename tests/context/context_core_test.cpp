@@ -435,6 +435,11 @@ TEST(sdk_context_core_Roots, RootThatIsNoPlainFileOrTooBigIsUnreadable) {
   for (const char* name : {"big.pem", "folder.pem", "zero.pem", "missing.pem"}) {
     EXPECT_EQ(DeploymentSettings::ReadWholeFile(dir.Sub(name), &text), -1) << name;
   }
+  // The cap itself is still a whole file.
+  const std::string full(DeploymentSettings::kMaxFileBytes, 'B');
+  std::ofstream(dir.Sub("full.pem")) << full;
+  EXPECT_EQ(DeploymentSettings::ReadWholeFile(dir.Sub("full.pem"), &text), 0);
+  EXPECT_EQ(text, full);
 }
 
 TEST(sdk_context_core_GlobalConfig, VersionCodeThroughTheCheckedParser) {

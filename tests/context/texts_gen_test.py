@@ -20,16 +20,18 @@ def rows():
 
 
 def run(table_rows, out=None, ids=False):
+    # The generator needs the standard library only: -S skips the start-up's
+    # site imports, most of each of these many short runs.
     with tempfile.TemporaryDirectory() as d:
         path = os.path.join(d, "t.tsv")
         with open(path, "w", encoding="utf-8") as f:
             f.write("\n".join("\t".join(r) for r in table_rows) + "\n")
         if ids:
-            args = [sys.executable, GEN, "--ids", path, out]
+            args = [sys.executable, "-S", GEN, "--ids", path, out]
         elif out:
-            args = [sys.executable, GEN, path, out]
+            args = [sys.executable, "-S", GEN, path, out]
         else:
-            args = [sys.executable, GEN, "--check", path]
+            args = [sys.executable, "-S", GEN, "--check", path]
         return subprocess.run(args, capture_output=True, text=True)
 
 

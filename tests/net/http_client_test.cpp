@@ -472,12 +472,16 @@ TEST_F(HttpClientTest, StreamedPutFromRingCompletesAtHead) {
   EXPECT_EQ(-1, client_->SendRequestFromBuffer(HV_HTTPCLIENT::kPut, "/file", nullptr, 0));
   ASSERT_EQ(0, client_->SendRequestFromBuffer(HV_HTTPCLIENT::kPut, "/file", &ring, 0));
   // An upload is not over with the response: its owner reads the head and closes.
+  // The drive ends with the head (the body of 99 never comes: the client still
+  // answers "in progress" then).
   testsupport::DriveWhileBlocked(
       [&] {
         const int rc = client_->Execute(nullptr, 0, nullptr);
-        return client_->HasResponseHead() == 0 && (rc == -3 || rc > 0) ? -3 : rc;
+        if (client_->HasResponseHead() != 0) return 0;
+        return rc == -3 || rc > 0 ? -3 : rc;
       },
       [&] { return HttpTestWait(client_.get()); });
+  ASSERT_EQ(1, client_->HasResponseHead());
   int32_t code = 0;
   client_->GetStatusCode(&code, nullptr);
   EXPECT_EQ(200, code);
@@ -518,16 +522,20 @@ TEST_F(HttpClientTest, StalledServerTimesOutOnTheInjectedClock) {
   ASSERT_EQ(0, client_->Init("127.0.0.1", server_.port()));
   client_->SetTimeout(5000);
   ASSERT_EQ(0, client_->SendRequest(HV_HTTPCLIENT::kGet, "/slow", nullptr, 0));
-  // Until the server has the request (the reply never comes).
+  // Until the server has the request (the reply never comes); the client still
+  // answers "in progress" then, so the drive ends on the server's record.
+  int sent_rc = -3;
   testsupport::DriveWhileBlocked(
       [&] {
-        const int rc = client_->Execute(nullptr, 0, nullptr);
-        return server_.Requests().empty() ? -3 : rc;
+        sent_rc = client_->Execute(nullptr, 0, nullptr);
+        return server_.Requests().empty() && sent_rc == -3 ? -3 : 0;
       },
       [&] {
         // Once the request is out, nothing on the client's socket tells when the server has it.
         return (client_->WantedEvents() & 2) != 0 ? HttpTestWait(client_.get()) : testsupport::SocketWait{-1, 0};
       });
+  ASSERT_EQ(-3, sent_rc);
+  ASSERT_EQ(1u, server_.Requests().size());
   EXPECT_EQ(-3, client_->Execute(nullptr, 0, nullptr));
   clock.AdvanceMs(4000);
   EXPECT_EQ(-3, client_->Execute(nullptr, 0, nullptr));

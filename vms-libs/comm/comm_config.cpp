@@ -229,12 +229,22 @@ int CommConfig::ReloadMessages(const char* messages, int width) {
   // the tables in use as they were.
   CommLineSource src;
   if (src.OpenMemory(messages, width) != 0) return -1;
+  // Tables this process parsed before from the same text against the same
+  // registry are taken as they were parsed (each context loads the same ones).
+  const TableKey key = KeyOfTable(messages, width);
+  std::shared_ptr<const CommMessageTables> kept;
+  if (FindParsedMessages(comms_.get(), key, &kept)) {
+    SetMessages(std::move(kept));
+    return 0;
+  }
   auto tables = std::make_shared<CommMessageTables>();
   if (ParseMessages(&src, tables.get()) != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "Comm Config messages not replaced: the new table did not parse\n");
     return -1;
   }
-  SetMessages(std::move(tables));
+  std::shared_ptr<const CommMessageTables> parsed = std::move(tables);
+  KeepParsedMessages(comms_, key, parsed);
+  SetMessages(std::move(parsed));
   return 0;
 }
 

@@ -24,6 +24,23 @@ std::map<int, TablesOfWidth>& Tables() {
   return *tables;
 }
 
+struct KeptMessages {
+  std::shared_ptr<const std::vector<CommInfo>> comms;
+  std::shared_ptr<const CommMessageTables> tables;
+};
+// By registry and slot width, then by the slots' bytes; under TablesLock(), never freed.
+using MessagesOfRegistry = std::map<std::string, KeptMessages, std::less<>>;
+std::map<std::pair<const std::vector<CommInfo>*, int>, MessagesOfRegistry>& Messages() {
+  static auto* kept = new std::map<std::pair<const std::vector<CommInfo>*, int>, MessagesOfRegistry>();
+  return *kept;
+}
+
+size_t KeptMessagesCount() {
+  size_t n = 0;
+  for (const auto& of_registry : Messages()) n += of_registry.second.size();
+  return n;
+}
+
 size_t KeptCount() {
   size_t n = 0;
   for (const auto& of_width : Tables()) n += of_width.second.size();
@@ -61,6 +78,29 @@ void KeepParsedTable(const TableKey& key, const ParsedTable& parsed) {
   std::lock_guard<std::mutex> guard(TablesLock());
   if (KeptCount() >= kMostKept) return;
   Tables()[key.width].emplace(std::string(key.slots), parsed);
+}
+
+bool FindParsedMessages(const std::vector<CommInfo>* comms, const TableKey& key,
+                        std::shared_ptr<const CommMessageTables>* out) {
+  if (comms == nullptr || key.width <= 0) return false;
+  std::lock_guard<std::mutex> guard(TablesLock());
+  auto of_registry = Messages().find({comms, key.width});
+  if (of_registry == Messages().end()) return false;
+  auto it = of_registry->second.find(key.slots);
+  if (it == of_registry->second.end()) return false;
+  *out = it->second.tables;
+  return true;
+}
+
+void KeepParsedMessages(const std::shared_ptr<const std::vector<CommInfo>>& comms, const TableKey& key,
+                        const std::shared_ptr<const CommMessageTables>& tables) {
+  // A few registries in a few languages; as with the registries, a process
+  // that loads table after table keeps only the first ones.
+  constexpr size_t kMostKept = 64;
+  if (comms == nullptr || tables == nullptr || key.width <= 0) return;
+  std::lock_guard<std::mutex> guard(TablesLock());
+  if (KeptMessagesCount() >= kMostKept) return;
+  Messages()[{comms.get(), key.width}].emplace(std::string(key.slots), KeptMessages{comms, tables});
 }
 
 }  // namespace commcfg

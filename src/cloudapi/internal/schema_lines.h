@@ -1,6 +1,7 @@
 // A request schema written as one text per line, laid out as the fixed-width
-// line tables the schema loader reads, and loaded. Pure functions; the tables
-// are built on each call.
+// line tables the schema loader reads, and loaded. LayOutLines builds a table
+// on each call; the loads keep the tables they laid out for the next load of
+// the same lines (thread-safe).
 #pragma once
 #include <cstddef>
 #include <vector>

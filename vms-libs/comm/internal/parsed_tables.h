@@ -12,6 +12,7 @@
 #include <vector>
 
 struct CommInfo;
+struct CommMessageTables;
 
 namespace commcfg {
 
@@ -32,5 +33,17 @@ bool FindParsedTable(const TableKey& key, ParsedTable* out);
 // Keeps (a copy of the key and) a registry that parsed without error for the
 // next load of the same table.
 void KeepParsedTable(const TableKey& key, const ParsedTable& parsed);
+
+// The message tables parsed from a memory table against one registry (their
+// comm, key and group numbers are that registry's). Message tables are
+// read-only once parsed (a schema switches language by taking other tables),
+// so the schemas of a process that load the same messages against the same
+// registry share them. The entry holds the registry, so its address names no
+// other registry while the entry lives.
+bool FindParsedMessages(const std::vector<CommInfo>* comms, const TableKey& key,
+                        std::shared_ptr<const CommMessageTables>* out);
+// Keeps tables that parsed without error.
+void KeepParsedMessages(const std::shared_ptr<const std::vector<CommInfo>>& comms, const TableKey& key,
+                        const std::shared_ptr<const CommMessageTables>& tables);
 
 }  // namespace commcfg
