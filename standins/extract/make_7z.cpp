@@ -26,6 +26,13 @@ int main(int argc, char** argv) {
   std::sort(items.begin(), items.end());
   struct archive* a = archive_write_new();
   archive_write_set_format_7zip(a);
+  // The fastest LZMA level: the payload is a few hundred megabytes of
+  // programs packed at every build, and the default level made it the
+  // longest single step of the build for a few megabytes less.
+  if (archive_write_set_format_option(a, "7zip", "compression-level", "1") != ARCHIVE_OK) {
+    fprintf(stderr, "omnel-make7z: %s\n", archive_error_string(a));
+    return 1;
+  }
   if (archive_write_open_filename(a, argv[1]) != ARCHIVE_OK) {
     fprintf(stderr, "omnel-make7z: %s\n", archive_error_string(a));
     return 1;
