@@ -622,6 +622,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   int32_t GetNetType() const { return client_.net_type; }
   const IPCClientInfo_s* GetClientInfo() const { return &client_; }
   const char* GetAppId() const { return client_.app_id; }
+  const char* GetModelText() const { return client_.model; }
   // The installation's terminal id (the client id and terminalUUID the cloud gets).
   const char* GetTerminalId() const { return client_.terminal_id; }
   const char* GetPlatform() const override { return client_.platform; }

@@ -46,6 +46,7 @@ TEST_F(SdkAdapter, AppInfoAndNetworkTypeReachTheClientQuery) {
   EXPECT_NE(query.find("appVer=1.2.3"), std::string::npos) << query;
   EXPECT_NE(query.find("model=Debian%20GNU%2fLinux%2012%20x64"), std::string::npos) << query;
   EXPECT_STREQ(ctx().GetClientInfo()->global_config, "246");
+  EXPECT_STREQ(ctx().GetModelText(), "Debian GNU/Linux 12 x64");
   EXPECT_EQ(query.find("netType="), std::string::npos);  // type 1 (unknown) stays out
 
   ASSERT_EQ(adapter_->SetNetworkType(5, nullptr), 0);
