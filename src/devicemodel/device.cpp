@@ -147,7 +147,6 @@ void IPCDevice::ResetNetworkAndSystemRecords() {
   cpe_.clear();
   memset(&wan_status_, 0, sizeof(wan_status_));
   wan_config_.clear();
-  memset(&service_ports_, 0, sizeof(service_ports_));
   media_encrypt_switch_ = 0;
   hums_.clear();
   memset(&upnp_, 0, sizeof(upnp_));

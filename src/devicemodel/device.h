@@ -878,7 +878,6 @@ class IPCDevice {
   }
   HV_DEVICE_RECORD(WanStatus, WanStatus, wan_status_)
   HV_DEVICE_GROWN_RECORD(WanConfig, WanConfig, wan_config_)
-  HV_DEVICE_RECORD(ServicePorts, HvWServicePorts_s, service_ports_)
   HV_DEVICE_GROWN_RECORD(HumsConfig, HumsConfig, hums_)
   HV_DEVICE_RECORD(PortInfo, PortInfo, port_info_)
   HV_DEVICE_RECORD(CondenseVideoInterval, CondenseVideoInterval, condense_interval_)
@@ -1189,7 +1188,6 @@ class IPCDevice {
   GrownBlock<CpeInfo> cpe_;  // made on first use
   WanStatus wan_status_;
   GrownBlock<WanConfig> wan_config_;
-  HvWServicePorts_s service_ports_;
   int32_t media_encrypt_switch_ = 0;
   int32_t microphone_bitrate_ = 0;
   int32_t target_track_[3] = {};

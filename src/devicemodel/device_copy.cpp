@@ -115,7 +115,6 @@ void copy_settings_records(IPCDevice* src, IPCDevice* dst) {
   dst->SetScanTourInfo(*src->GetScanTourInfo());
   dst->SetWanStatus(*src->GetWanStatus());
   dst->CopyWanConfigFrom(*src);
-  dst->SetServicePorts(*src->GetServicePorts());
   dst->SetMediaEncryptSwitch(src->GetMediaEncryptSwitch());
   dst->CopyHumsConfigFrom(*src);
   // The UPnP record except the destination's own mapping flag.

@@ -204,7 +204,8 @@ struct CpeInfo {
 };
 using HumsConfig = HvWHumsInfo_s;
 using MulticastConfig = HvWMulticast_s;
-using PortInfo = OpaqueRecord<16, 27>;
+// The service ports as the port task last read them (HTTP or HTTPS, RTSP, vhttpd, HTTPS support).
+using PortInfo = HvWServicePorts_s;
 // The condensed-video intervals the device offers (at most six).
 enum { kCondenseIntervalMax = 6 };
 struct CondenseVideoInterval {

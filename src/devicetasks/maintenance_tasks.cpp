@@ -311,7 +311,7 @@ void IPCAppDevGetPortTask::OnResponse(int32_t step) {
     carried = ReplyCarriesSections(comm, comm_id_, "uhttpd", {"main"}) == 0;
     if (!carried) return -1;
     const int read = comm->OnGetHttpdPort(comm_id_, &ports_);
-    device->SetServicePorts(ports_);
+    device->SetPortInfo(ports_);
     return read;
   });
   if (error_code_ == 0) error_code_ = r;

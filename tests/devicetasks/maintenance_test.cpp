@@ -162,8 +162,8 @@ TEST_F(maintenance, HttpPortIsReadFromTheListenerTheDeviceUses) {
     const HVMESSAGE m = Result(task);
     ASSERT_EQ(0, m.code) << TextOf(m);
     WithDevice(1, kLocal, [&](IPCDevice* d) {
-      EXPECT_EQ(c.port, d->GetServicePorts()->listen_port);
-      EXPECT_EQ(8081, d->GetServicePorts()->vhttpd_port);
+      EXPECT_EQ(c.port, d->GetPortInfo()->listen_port);
+      EXPECT_EQ(8081, d->GetPortInfo()->vhttpd_port);
     });
   }
   const IPCDeviceKey unknown{9, kLocal, -1};
