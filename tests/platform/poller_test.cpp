@@ -58,6 +58,12 @@ TEST(PlatformPoller, AddAndRemoveKeepTheSet) {
   poller.Clear();
   EXPECT_EQ(0, poller.Count());
   EXPECT_EQ(HV_PLAT_FAILED, poller.Remove(9));
+  // The set is rebuilt before every wait: an fd added again after a clear is
+  // new, and removing one from the middle keeps the others findable.
+  for (int fd : {9, 7, 11, 300}) EXPECT_EQ(HV_PLAT_OK, poller.Add(fd, plat::kReadyRead)) << fd;
+  EXPECT_EQ(4, poller.Count());
+  for (int fd : {9, 300, 7, 11}) EXPECT_EQ(HV_PLAT_OK, poller.Remove(fd)) << fd;
+  EXPECT_EQ(0, poller.Count());
 }
 
 TEST(PlatformPoller, ReportsReadableAndWritableDescriptors) {

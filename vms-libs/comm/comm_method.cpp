@@ -46,7 +46,13 @@ int comm_method_ensure_key_lists(CommMethod* m, int comms) {
     m->keyLists = new CommKeyList[static_cast<size_t>(need)];
     m->keyListCount = need;
   }
-  memset(m->keyLists, 0, sizeof(CommKeyList) * static_cast<size_t>(need));
+  // Only what a reader looks at is reset (entries up to the count, instances up
+  // to the first negative one): parsing writes every list it fills, and zeroing
+  // 1.5 KB a list on every submission cost more than the rest of it.
+  for (int32_t i = 0; i < need; ++i) {
+    m->keyLists[i].count = 0;
+    m->keyLists[i].instances[0] = -1;
+  }
   return 0;
 }
 

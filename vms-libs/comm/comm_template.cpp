@@ -90,14 +90,10 @@ int comm_parse_key_list(const CommConfig* schema, const void* owner, CommMethod*
                         const char* keyPart) {
   const void* self = owner;
   CommKeyList* list = &m->keyLists[listIdx];
+  // Entries are read up to the count and instances up to the first negative
+  // one: those two are all an empty list needs.
   list->count = 0;
-  for (int i = 0; i < COMM_KEYLIST_ENTRIES; ++i) {
-    list->keyOrGroup[i] = -1;
-    list->firstSub[i] = -1;
-    list->lastSub[i] = -1;
-    list->subkeys[i] = -1;
-  }
-  for (int i = 0; i < COMM_KEYLIST_INSTANCES; ++i) list->instances[i] = -1;
+  list->instances[0] = -1;
   const char* commName = schema->GetCommName(commIdx);
   std::vector<std::string> words = SplitWords(keyPart != nullptr ? keyPart : "");
   int nsub = 0;

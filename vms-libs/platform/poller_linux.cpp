@@ -6,10 +6,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/result.h"
@@ -23,8 +23,11 @@ namespace plat {
 // it. A wake that finds the owner awake costs no system call on either side.
 struct Poller::Impl {
   int wakeFd = -1;
-  std::vector<pollfd> fds;                // [0] is the wake descriptor (or -1, ignored by poll)
-  std::unordered_map<int, size_t> index;  // fd -> position in fds
+  std::vector<pollfd> fds;  // [0] is the wake descriptor (or -1, ignored by poll)
+  // fd -> its position in fds, 0 when not in the set. Indexed by the fd itself:
+  // the set is rebuilt before every wait, and a map would allocate a node per
+  // descriptor each time; this grows to the highest fd seen and then stays.
+  std::vector<uint32_t> position;
   int woken = 0;
   std::atomic<int> pending{0};
   std::atomic<int> sleeping{0};
@@ -64,33 +67,36 @@ int Poller::CanWake() const { return impl_->wakeFd >= 0 ? 1 : 0; }
 int Poller::Add(int fd, int want) {
   short events = ToPollEvents(want);
   if (fd < 0 || events == 0) return HV_PLAT_FAILED;
-  auto it = impl_->index.find(fd);
-  if (it != impl_->index.end()) {
-    impl_->fds[it->second].events |= events;
+  std::vector<uint32_t>& position = impl_->position;
+  const size_t slot = static_cast<size_t>(fd);
+  if (slot < position.size() && position[slot] != 0) {
+    impl_->fds[position[slot]].events |= events;
     return HV_PLAT_OK;
   }
-  impl_->index.emplace(fd, impl_->fds.size());
+  if (slot >= position.size()) position.resize(std::max(slot + 1, position.size() * 2), 0);
+  position[slot] = static_cast<uint32_t>(impl_->fds.size());
   impl_->fds.push_back(pollfd{fd, events, 0});
   return HV_PLAT_OK;
 }
 
 int Poller::Remove(int fd) {
-  auto it = impl_->index.find(fd);
-  if (it == impl_->index.end()) return HV_PLAT_FAILED;
-  size_t pos = it->second;
-  impl_->index.erase(it);
-  size_t last = impl_->fds.size() - 1;
+  std::vector<uint32_t>& position = impl_->position;
+  const size_t slot = static_cast<size_t>(fd);
+  if (fd < 0 || slot >= position.size() || position[slot] == 0) return HV_PLAT_FAILED;
+  const size_t pos = position[slot];
+  position[slot] = 0;
+  const size_t last = impl_->fds.size() - 1;
   if (pos != last) {
     impl_->fds[pos] = impl_->fds[last];
-    impl_->index[impl_->fds[pos].fd] = pos;
+    position[static_cast<size_t>(impl_->fds[pos].fd)] = static_cast<uint32_t>(pos);
   }
   impl_->fds.pop_back();
   return HV_PLAT_OK;
 }
 
 void Poller::Clear() {
+  for (size_t i = 1; i < impl_->fds.size(); ++i) impl_->position[static_cast<size_t>(impl_->fds[i].fd)] = 0;
   impl_->fds.resize(1);
-  impl_->index.clear();
 }
 
 int Poller::Count() const { return static_cast<int>(impl_->fds.size()) - 1; }
@@ -148,9 +154,9 @@ int Poller::Wait(int timeout_ms) {
 }
 
 int Poller::ReadyOf(int fd) const {
-  auto it = impl_->index.find(fd);
-  if (it == impl_->index.end()) return 0;
-  return FromPollEvents(impl_->fds[it->second].revents);
+  const size_t slot = static_cast<size_t>(fd);
+  if (fd < 0 || slot >= impl_->position.size() || impl_->position[slot] == 0) return 0;
+  return FromPollEvents(impl_->fds[impl_->position[slot]].revents);
 }
 
 int Poller::Woken() const { return impl_->woken; }

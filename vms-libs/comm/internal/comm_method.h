@@ -104,8 +104,9 @@ inline void comm_method_set_id(CommMethod* m, int32_t id) { __atomic_store_n(&m-
 void comm_method_clear(CommMethod* m);
 // A whole reset for records no other thread can see (new blocks, heap requests).
 void comm_method_reset(CommMethod* m);
-// Clears the key lists for a request of comms comms (1 to 20), allocating them
-// when the slot holds another number; 0.
+// Empties the key lists for a request of comms comms (1 to 20): no entries, no
+// instances (the rest of a list is left as it was and never read); allocates
+// them when the slot holds another number. 0.
 int comm_method_ensure_key_lists(CommMethod* m, int comms);
 // Deletes a heap request made by the engine, with its key lists and nested chain.
 void comm_method_delete(CommMethod* m);
