@@ -28,7 +28,9 @@
 #include "platform/lock_file.h"
 #include "platform/process_scan.h"
 #include "platform/result.h"
+#include "support/probe_process.h"
 #include "support/setup_sandbox.h"
+#include "support/setup_system.h"
 
 namespace fs = std::filesystem;
 using installsupport::PageScript;
@@ -83,11 +85,36 @@ class UninstallRun : public ::testing::Test {
     ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts",
                                          "HalvernAktiv_vms_regular", "HalvernAktiv_vms_Rg.ttf"));
     box.Write(kData + "/log/today.log", "log");
+    // The system's own programs, among them the taskkill the uninstaller runs.
+    ASSERT_TRUE(testsupport::LayOutSystem(box));
   }
   void TearDown() override {
     setup::SetMessageHook(nullptr);
     setup::SetPlainMessageSink(nullptr);
     setup::ReleaseSingleInstance();
+  }
+
+  // A copy of the probe at path (in the sandbox), for a process of that name.
+  static std::string Probe(const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
+    fs::copy_file(TASKKILL_PROBE_PATH, path, fs::copy_options::overwrite_existing);
+    return path;
+  }
+  // Stage two with Uninstall chosen and the progress page run to its end; the
+  // page's last step text.
+  QString RunStageTwo() {
+    PageScript enquire("setup::CUninstallEnquireDlg",
+                       [](QDialog* d) { static_cast<setup::CUninstallEnquireDlg*>(d)->UninstallButton()->click(); });
+    QString done;
+    PageScript progress("setup::CUninstallProgressDlg", [&](QDialog* d) {
+      auto* page = static_cast<setup::CUninstallProgressDlg*>(d);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return page->Finished(); }, 60000));
+      done = page->m_stepText->StaticText();
+      page->m_btnFinish->click();
+    });
+    setup::CUninstallApp app;
+    app.Run({"\"/somewhere\""});
+    return done;
   }
 
   testsupport::SetupSandbox box;
@@ -160,6 +187,39 @@ TEST_F(UninstallRun, setup_uninstall_StageTwoRemovesTheInstallationButNotDriverO
   EXPECT_EQ(SetupRegistry::ValueNames(Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"),
             QStringList{"HalvernAktiv_vms_regular"});
   EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(UninstallRun, setup_uninstall_StageTwoEndsTheProgramTreeThroughTheSystemTaskkill) {
+  // The program runs from outside the installation folder, so nothing but the
+  // system's taskkill (by name, with its tree) reaches it or the helper it started.
+  testsupport::ProbeProcess program(
+      {Probe(box.At("/elsewhere/wardline")), "hold", Probe(box.At("/elsewhere/helper")), "hold"});
+  const std::vector<int> pids = program.ReadyPids(2);
+  ASSERT_EQ(pids.size(), 2u);
+  EXPECT_EQ(RunStageTwo(), "Uninstallation complete. Click Close to exit.");
+  EXPECT_TRUE(testsupport::ProbeProcess::Ended(pids[0]));
+  EXPECT_TRUE(testsupport::ProbeProcess::Ended(pids[1]));
+  EXPECT_FALSE(fs::exists(dir));
+  EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(UninstallRun, setup_uninstall_WithoutTaskkillTheProgramInTheInstallationStillEnds) {
+  fs::remove(testsupport::SystemTaskkill(box));
+  testsupport::ProbeProcess inside({Probe(dir + "/wardline"), "hold"});
+  testsupport::ProbeProcess outside({Probe(box.At("/elsewhere/wardline")), "hold"});
+  const std::vector<int> in = inside.ReadyPids(1), out = outside.ReadyPids(1);
+  ASSERT_EQ(in.size(), 1u);
+  ASSERT_EQ(out.size(), 1u);
+  // Asked whether to close the running program, the user answers neither yes
+  // nor no: it still runs when the worker's steps begin.
+  installsupport::Answers()[140] = 7;
+  EXPECT_EQ(RunStageTwo(), "Uninstallation complete. Click Close to exit.");
+  EXPECT_EQ(Shown(), std::vector<int>{140});
+  EXPECT_TRUE(testsupport::ProbeProcess::Ended(in[0]));
+  EXPECT_FALSE(fs::exists(dir));
+  // No taskkill ran: the same name outside the installation is left (the case
+  // above shows taskkill would have ended it).
+  EXPECT_TRUE(testsupport::ProbeProcess::Running(out[0]));
 }
 
 TEST_F(UninstallRun, setup_uninstall_RecordingsOnlyInsideTheDataFolder) {

@@ -24,9 +24,20 @@ int process_walk(ProcessVisitFn visit, void* user);
 int process_exe_path(int32_t pid, char* out, size_t cap);
 // Ends pid at once (SIGKILL). HV_PLAT_OK or HV_PLAT_FAILED.
 int process_kill(int32_t pid);
+
+// What process_signal asks of a process: to end (a request it may handle or
+// ignore), to end at once, to hold (it stops running and starts no process
+// until resumed) and to go on.
+enum class ProcessSignal { kEnd, kKill, kHold, kResume };
+// HV_PLAT_OK when the signal was sent; HV_PLAT_FAILED when pid is not above 1,
+// is gone or may not be signalled by the caller.
+int process_signal(int32_t pid, ProcessSignal how);
 // The calling process's executable path; HV_PLAT_OK or HV_PLAT_FAILED.
 int process_self_exe(char* out, size_t cap);
 int32_t process_self_id();
+// The id of the process that started the calling one (or of the process that
+// took it over when that one has ended).
+int32_t process_parent_id();
 // Ends the calling process (a termination request) when parent, the process
 // that started it, ends. HV_PLAT_OK; HV_PLAT_FAILED when it cannot be arranged
 // or parent has already ended (the process is no longer its child).

@@ -95,9 +95,32 @@ int process_kill(int32_t pid) {
   return kill(pid, SIGKILL) == 0 ? HV_PLAT_OK : HV_PLAT_FAILED;
 }
 
+int process_signal(int32_t pid, ProcessSignal how) {
+  // Never a group, nor every process (0, -1), nor init.
+  if (pid <= 1) return HV_PLAT_FAILED;
+  int sig = SIGTERM;
+  switch (how) {
+    case ProcessSignal::kEnd:
+      sig = SIGTERM;
+      break;
+    case ProcessSignal::kKill:
+      sig = SIGKILL;
+      break;
+    case ProcessSignal::kHold:
+      sig = SIGSTOP;
+      break;
+    case ProcessSignal::kResume:
+      sig = SIGCONT;
+      break;
+  }
+  return kill(pid, sig) == 0 ? HV_PLAT_OK : HV_PLAT_FAILED;
+}
+
 int process_self_exe(char* out, size_t cap) { return read_link("/proc/self/exe", out, cap); }
 
 int32_t process_self_id() { return static_cast<int32_t>(getpid()); }
+
+int32_t process_parent_id() { return static_cast<int32_t>(getppid()); }
 
 int process_end_with_parent(int32_t parent) {
   if (parent <= 1 || prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return HV_PLAT_FAILED;

@@ -163,8 +163,14 @@ bool RunStageOne(const QString& self_exe, const Launcher& launch) {
 
 void KillProgramTree() {
   const InstallContext& c = GetInstallContext();
+  // The system's taskkill ends the program with everything it started. The
+  // name goes as one argument, blanks and all: no command text is split here.
+  RunHiddenAndWait(JoinPath(c.SystemDir, QStringLiteral("taskkill.exe")),
+                   {QStringLiteral("/F"), QStringLiteral("/IM"), c.MainExeName, QStringLiteral("/T")});
+  // Its files are about to go: a system without taskkill must not leave the
+  // program running, and a browser shell that outlived the program is no
+  // longer in its tree. Both are ended here, only from the installation.
   KillProcessesByName(c.MainExeName, c.InstallDir);
-  // The program's tree: its browser shell goes with it, before its files are removed.
   for (const char* name : {kBrowserShellName, kBrowserShellBinaryName})
     KillProcessesByName(QString::fromUtf8(name), c.InstallDir);
 }

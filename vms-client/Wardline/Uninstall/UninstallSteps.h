@@ -37,9 +37,10 @@ bool OpenHidden(const QString& program, const QStringList& args);
 // window, and waits until it has ended; true when it could be started.
 bool RunHiddenAndWait(const QString& program, const QStringList& args);
 
-// Ends the main program started from InstallDir and its browser shell: each
-// process is ended directly after its executable was checked (no outside kill
-// command).
+// Ends the main program and its tree: the system folder's taskkill.exe is run
+// (/F /IM <MainExeName> /T) whether or not it is there, then the main program
+// and its browser shell are ended directly, only when their executables lie in
+// InstallDir.
 void KillProgramTree();
 // Deletes the recording files the index names (only inside the data folder)
 // and the index itself.
