@@ -7,16 +7,20 @@
 
 namespace setup {
 
+namespace {
+enum InstallReport { kReportError = 1, kReportFinished = 2 };
+}
+
 CInstallProgressDlg::CInstallProgressDlg(const OsVersionInfo& os, QWidget* parent) : CProgressDlg(parent), os_(os) {
   SetupUi();
+  connect(&thread_, &SetupWorker::signalReport, this, &CInstallProgressDlg::slotWorkerReport, Qt::QueuedConnection);
 }
 
 CInstallProgressDlg::~CInstallProgressDlg() {
   if (worker_) worker_->RequestStop();
-  if (thread_ != nullptr) {
-    thread_->wait();
-    delete thread_;
-  }
+  thread_.Close();
+  thread_.Join();
+  if (GetInstallContext().InstallWorkerThread == &thread_) GetInstallContext().InstallWorkerThread = nullptr;
 }
 
 void CInstallProgressDlg::SetupUi() {
@@ -55,24 +59,30 @@ void CInstallProgressDlg::SetupUi() {
 
 void CInstallProgressDlg::showEvent(QShowEvent* e) {
   CProgressDlg::showEvent(e);
-  if (thread_ != nullptr) return;
+  if (thread_.Started()) return;
   // No way out while the worker changes the system.
   m_btnClose->setEnabled(false);
   StartRefresh();
+  // The worker waits on each report until the page has acted on it: the
+  // failure's message is read before the rollback begins.
   worker_ = std::make_unique<InstallWorker>(
-      os_,
-      [this](int code) {
-        QMetaObject::invokeMethod(this, "slotInstallError", Qt::BlockingQueuedConnection, Q_ARG(int, code));
-      },
-      [this](bool ok) {
-        QMetaObject::invokeMethod(this, "slotInstallFinished", Qt::BlockingQueuedConnection, Q_ARG(bool, ok));
-      });
-  thread_ = QThread::create([this] { worker_->Run(); });
-  GetInstallContext().InstallWorkerThread = thread_;
-  thread_->start();
+      os_, [this](int code) { thread_.PostAndWait(kReportError, code); },
+      [this](bool ok) { thread_.PostAndWait(kReportFinished, ok ? 1 : 0); });
+  GetInstallContext().InstallWorkerThread = &thread_;
+  InstallWorker* worker = worker_.get();
+  if (!thread_.Start([worker](SetupWorker&) { worker->Run(); })) slotInstallFinished(false);
 }
 
-bool CInstallProgressDlg::WorkerRunning() const { return thread_ != nullptr && thread_->isRunning(); }
+bool CInstallProgressDlg::WorkerRunning() const { return thread_.Running(); }
+
+void CInstallProgressDlg::slotWorkerReport() {
+  SetupWorker::Report report;
+  while (thread_.Take(&report)) {
+    if (report.kind == kReportError) slotInstallError(report.value);
+    if (report.kind == kReportFinished) slotInstallFinished(report.value != 0);
+    thread_.Handled();
+  }
+}
 
 void CInstallProgressDlg::slotInstallError(int code) { RunMessage(FailureStringId(code), 1); }
 

@@ -1,14 +1,15 @@
 // The installer's progress page: starts the install worker on its own thread,
 // follows the progress pair, shows a failure's message and, at the end, the
-// result text and the Finish or Close button. The page cannot be closed while
-// the worker runs; it joins the worker before it goes. GUI thread only.
+// result text and the Finish or Close button. The worker's failure and end
+// reach the page as reports of its SetupWorker, which the worker waits on. The
+// page cannot be closed while the worker runs; it joins the worker before it
+// goes. GUI thread only.
 #pragma once
-#include <QThread>
-
 #include <memory>
 
 #include "Install/InstallWorker.h"
 #include "SetupKit/CProgressDlg.h"
+#include "SetupKit/SetupWorker.h"
 
 namespace setup {
 
@@ -24,6 +25,7 @@ class CInstallProgressDlg : public CProgressDlg {
  public slots:
   void slotInstallError(int code);
   void slotInstallFinished(bool ok);
+  void slotWorkerReport();
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -31,8 +33,8 @@ class CInstallProgressDlg : public CProgressDlg {
  private:
   void SetupUi();
   OsVersionInfo os_;
-  QThread* thread_ = nullptr;
   std::unique_ptr<InstallWorker> worker_;
+  SetupWorker thread_{"install-worker"};  // declared after worker_: joined before worker_ goes
   bool succeeded_ = false;
   bool finished_ = false;
 };

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPainterPath>
 #include <QRegion>
-#include <QThread>
 
 #include "SetupKit/SetupStrings.h"
 
@@ -14,19 +13,19 @@ namespace {
 constexpr int kWidth = 297;
 constexpr int kHeight = 116;
 constexpr int kCornerRadius = 16;
+enum WaitReport { kFontsReport = 1 };
 }  // namespace
 
 CWaitDlg::CWaitDlg(const FontInstaller& fonts, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), fonts_(fonts) {
   SetupUi();
   RetranslateUi();
+  connect(&worker_, &SetupWorker::signalReport, this, &CWaitDlg::slotWorkerReport, Qt::QueuedConnection);
 }
 
 CWaitDlg::~CWaitDlg() {
-  if (worker_ != nullptr) {
-    worker_->wait();
-    delete worker_;
-  }
+  worker_.Close();
+  worker_.Join();
 }
 
 void CWaitDlg::SetupUi() {
@@ -53,16 +52,24 @@ void CWaitDlg::RetranslateUi() { text_->setText(LoadSetupString(kSetupTextPrepar
 
 void CWaitDlg::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  if (worker_ != nullptr) return;
+  if (worker_.Started()) return;
   FontInstaller copy = fonts_;
-  worker_ = QThread::create([this, copy]() mutable {
+  const bool started = worker_.Start([copy](SetupWorker& worker) mutable {
     int result = kReleaseFailed;
     if (copy.ReleaseFontsArchive()) {
       result = copy.ExtractFonts() && copy.InstallFonts() ? kFontsInstalled : kFontsFailed;
     }
-    QMetaObject::invokeMethod(this, "slotFontsInstalled", Qt::QueuedConnection, Q_ARG(int, result));
+    worker.Post(kFontsReport, result);
   });
-  worker_->start();
+  if (!started) slotFontsInstalled(kFontsFailed);
+}
+
+void CWaitDlg::slotWorkerReport() {
+  SetupWorker::Report report;
+  while (worker_.Take(&report)) {
+    if (report.kind == kFontsReport) slotFontsInstalled(report.value);
+    worker_.Handled();
+  }
 }
 
 void CWaitDlg::slotFontsInstalled(int result) {

@@ -1,15 +1,15 @@
 // The small modal page shown while the fonts are installed: a spinner and the
 // text "Preparing for installation... Please wait.". Its worker runs the three
-// font steps on a copy of the installer's FontInstaller and reports back by a
-// queued call; the page then ends itself. Enter and Escape never close it.
-// GUI thread only; the page joins its worker before it goes.
+// font steps on a copy of the installer's FontInstaller and reports back through
+// its SetupWorker; the page then ends itself. Enter and Escape never
+// close it. GUI thread only; the page joins its worker before it goes.
 #pragma once
 #include <QDialog>
 
 #include "SetupKit/FontInstaller.h"
+#include "SetupKit/SetupWorker.h"
 
 class QLabel;
-class QThread;
 
 namespace setup {
 
@@ -30,6 +30,7 @@ class CWaitDlg : public QDialog {
 
  public slots:
   void slotFontsInstalled(int result);
+  void slotWorkerReport();
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -43,7 +44,7 @@ class CWaitDlg : public QDialog {
   FontInstaller fonts_;
   QLabel* text_ = nullptr;
   QLabel* spinner_ = nullptr;
-  QThread* worker_ = nullptr;
+  SetupWorker worker_{"font-worker"};
   int result_ = kFontsFailed;
 };
 

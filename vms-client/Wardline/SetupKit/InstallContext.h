@@ -12,9 +12,9 @@
 #include <mutex>
 #include <string>
 
-class QThread;
-
 namespace setup {
+
+class SetupWorker;
 
 struct FontRecord {
   const char* face_name;
@@ -45,7 +45,7 @@ class InstallContext {
   // The options page found InstallDir missing or empty: a failed installation
   // removes the folder again instead of restoring an earlier one.
   bool InstallDirIsNew = false;
-  QThread* InstallWorkerThread = nullptr;
+  SetupWorker* InstallWorkerThread = nullptr;  // the running progress page's worker, GUI thread only
 
   // Language state: the current LANGID (0 until chosen) and the installer's restart flag.
   std::atomic<uint16_t> CurrentLanguage{0};

@@ -11,7 +11,8 @@ namespace setup {
 
 namespace {
 constexpr uint32_t kClosingPauseMs = 500;
-}
+enum UninstallReport { kReportDone = 1 };
+}  // namespace
 
 int UninstallWorker() {
   InstallContext& c = GetInstallContext();
@@ -80,26 +81,40 @@ CUninstallProgressDlg::CUninstallProgressDlg(QWidget* parent) : CProgressDlg(par
   m_doneText->hide();
   FitTexts();
   setWindowTitle(LoadSetupString(135));
+  connect(&thread_, &SetupWorker::signalReport, this, &CUninstallProgressDlg::slotWorkerReport, Qt::QueuedConnection);
 }
 
 CUninstallProgressDlg::~CUninstallProgressDlg() {
-  if (thread_ != nullptr) {
-    thread_->wait();
-    delete thread_;
-  }
+  thread_.Close();
+  thread_.Join();
+  if (GetInstallContext().InstallWorkerThread == &thread_) GetInstallContext().InstallWorkerThread = nullptr;
 }
 
 void CUninstallProgressDlg::showEvent(QShowEvent* e) {
   CProgressDlg::showEvent(e);
-  if (thread_ != nullptr) return;
+  if (thread_.Started()) return;
   m_btnClose->setEnabled(false);  // no way out while files are removed
   StartRefresh();
-  thread_ = QThread::create([this] {
+  GetInstallContext().InstallWorkerThread = &thread_;
+  const bool started = thread_.Start([](SetupWorker& worker) {
     UninstallWorker();
-    QMetaObject::invokeMethod(this, "slotUninstallDone", Qt::BlockingQueuedConnection);
+    worker.PostAndWait(kReportDone, 1);
   });
-  GetInstallContext().InstallWorkerThread = thread_;
-  thread_->start();
+  if (!started) {
+    // Nothing was removed: the page may be closed, with no completion text.
+    StopRefresh();
+    finished_ = true;
+    m_btnClose->setEnabled(true);
+    GetInstallContext().InstallWorkerThread = nullptr;
+  }
+}
+
+void CUninstallProgressDlg::slotWorkerReport() {
+  SetupWorker::Report report;
+  while (thread_.Take(&report)) {
+    if (report.kind == kReportDone) slotUninstallDone();
+    thread_.Handled();
+  }
 }
 
 void CUninstallProgressDlg::slotUninstallDone() {

@@ -1,11 +1,11 @@
 // The uninstaller's progress page: runs the removal steps on a worker thread,
-// follows the progress pair and ends with the completion text and Close. The
-// page cannot be closed while the worker runs; it joins the worker before it
-// goes. GUI thread only.
+// follows the progress pair and ends with the completion text and Close; the
+// worker's end reaches the page as a report of its SetupWorker. The page
+// cannot be closed while the worker runs; it joins the worker before it goes.
+// GUI thread only.
 #pragma once
-#include <QThread>
-
 #include "SetupKit/CProgressDlg.h"
+#include "SetupKit/SetupWorker.h"
 
 namespace setup {
 
@@ -23,12 +23,13 @@ class CUninstallProgressDlg : public CProgressDlg {
 
  public slots:
   void slotUninstallDone();
+  void slotWorkerReport();
 
  protected:
   void showEvent(QShowEvent* e) override;
 
  private:
-  QThread* thread_ = nullptr;
+  SetupWorker thread_{"uninst-worker"};
   bool finished_ = false;
 };
 
