@@ -298,8 +298,10 @@ void HVWCOMMEXECUTOR::Pause() {
   if (ms <= 0) return;
   if (GatherWaits() != 0) {
     // The pass that follows sees whatever a pending kick announced: use it up.
-    poller_.Clear();
-    poller_.Wait(0);
+    // A socket found ready here is served by that pass as after a sleep it
+    // ended: counted alike.
+    const int ready = poller_.Wait(0);
+    if (ready > 0 || poller_.Woken()) earlyWakeCount_.fetch_add(1, std::memory_order_acq_rel);
     return;
   }
   // The sockets may be closed by a caller thread once the locks are let go: a
