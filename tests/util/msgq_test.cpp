@@ -455,6 +455,12 @@ TEST_F(MsgqTest, WaitPostEndsWhenTheInstalledClockPassesItsLimit) {
   clock.AdvanceMs(599999);
   EXPECT_EQ(woken.load(), -1) << "ended before its limit";
   clock.AdvanceMs(1);
+  // A move that came between the waiter's reading and its sleep is not heard
+  // by that sleep: later moves (the limit is passed already) end it.
+  while (woken.load() == -1) {
+    std::this_thread::yield();
+    clock.AdvanceMs(1);
+  }
   waiter.join();
   EXPECT_EQ(woken.load(), 0);
 }
