@@ -8,12 +8,14 @@
 #include "browser/browser_options.h"
 #include "browser/browser_window.h"
 #include "browser/control_channel.h"
+#include "browser/foreign_window_errors.h"
 
 int main(int argc, char** argv) {
   // The X11 window class is the application name with its first letter raised.
   QCoreApplication::setApplicationName("CEFCLIENT");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+  const std::unique_ptr<ForeignWindowErrors> x_errors = ForeignWindowErrors::InstallOnX();
   const BrowserOptions opt = ParseBrowserOptions(app.arguments(), app.applicationDirPath());
 
   BrowserLog log(opt.log_path);
