@@ -1,7 +1,8 @@
 // One table test per facility of the platform layer that callers reach only
 // indirectly: errno mapping, the result table and the errno detail kept for the log, the file-system calls (rename
 // without replace, free space and its injectable source, listings, descriptors, writes through the write-fault source),
-// the private files and folders, the pid-file reader and the connect result of a non-blocking socket.
+// the private files and folders, the pid-file reader, the wait for a started program and the connect result of a
+// non-blocking socket.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "platform/fs.h"
 #include "platform/private_file.h"
 #include "platform/process_end.h"
+#include "platform/process_spawn.h"
 #include "platform/result.h"
 #include "platform/server_socket.h"
 #include "platform/socket.h"
@@ -334,6 +336,25 @@ TEST(PlatformFs, DescriptorsAndWriteFaults) {
   plat::FileStatus st{};
   ASSERT_EQ(HV_PLAT_OK, plat::fs_stat(dir.Sub("s.txt").c_str(), &st));
   EXPECT_EQ(5, st.size);
+}
+
+TEST(PlatformProcess, WaitGivesTheEndOfAStartedProgram) {
+  const struct {
+    const char* script;
+    int code;
+  } cases[] = {{"exit 0", 0}, {"exit 3", 3}, {"kill -9 $$", 128 + 9}, {"kill -15 $$", 128 + 15}};
+  for (const auto& c : cases) {
+    const char* argv[] = {"-c", c.script, nullptr};
+    int32_t pid = 0;
+    ASSERT_EQ(plat::process_spawn("/bin/sh", argv, nullptr, &pid), HV_PLAT_OK) << c.script;
+    int code = -1;
+    EXPECT_EQ(plat::process_wait(pid, &code), HV_PLAT_OK) << c.script;
+    EXPECT_EQ(code, c.code) << c.script;
+    // Collected: a second wait finds no such child.
+    EXPECT_EQ(plat::process_wait(pid, &code), HV_PLAT_FAILED) << c.script;
+  }
+  EXPECT_EQ(plat::process_wait(1, nullptr), HV_PLAT_FAILED);  // not a child of ours
+  EXPECT_EQ(plat::process_wait(0, nullptr), HV_PLAT_FAILED);
 }
 
 TEST(PlatformSocket, ConnectResultTellsRefusedFromAccepted) {

@@ -1,7 +1,8 @@
 // Starting a program with an argument list (never one command string) in a
 // folder of its choosing. posix_spawn runs no code of ours between the fork and
 // the exec, so it is safe from a process with many threads. The started
-// program is our child: process_reap collects it once it has ended.
+// program is our child: process_reap collects it once it has ended, or
+// process_wait waits for its end.
 // Thread-safe.
 #pragma once
 #include <cstdint>
@@ -14,5 +15,9 @@ int process_spawn(const char* program, const char* const* argv, const char* work
 // Collects ended children without waiting (any pid when pid <= 0). Returns the
 // number collected.
 int process_reap(int32_t pid);
+// Waits until the child pid has ended and collects it. HV_PLAT_OK with its exit
+// code in exit_code (may be null; 128 + the signal's number when a signal ended
+// it), HV_PLAT_FAILED when pid is not a child of this process.
+int process_wait(int32_t pid, int* exit_code);
 
 }  // namespace plat

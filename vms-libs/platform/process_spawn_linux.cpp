@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/result.h"
@@ -47,6 +48,20 @@ int process_reap(int32_t pid) {
     if (pid > 0) break;
   }
   return n;
+}
+
+int process_wait(int32_t pid, int* exit_code) {
+  if (pid <= 0) return HV_PLAT_FAILED;
+  int status = 0;
+  pid_t got = 0;
+  do {
+    got = waitpid(pid, &status, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got != pid) return HV_PLAT_FAILED;
+  if (exit_code != nullptr) {
+    *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return HV_PLAT_OK;
 }
 
 }  // namespace plat

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <vector>
+
 #include "SetupKit/InstallContext.h"
 #include "SetupKit/InstallSteps.h"
 #include "SetupKit/ProcessControl.h"
@@ -15,6 +17,7 @@
 #include "platform/fd.h"
 #include "platform/fs_beneath.h"
 #include "platform/process_scan.h"
+#include "platform/process_spawn.h"
 #include "platform/result.h"
 #include "platform/volume.h"
 
@@ -144,11 +147,19 @@ bool OpenHidden(const QString& program, const QStringList& args) {
 }
 
 bool RunHiddenAndWait(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedChannels);
-  process.start(program, args);
-  if (!process.waitForStarted(-1)) return false;
-  process.waitForFinished(-1);
+  // Started by posix_spawn, not QProcess: this runs on the uninstaller's worker
+  // thread, and nothing of ours may run in a child forked from a process with
+  // many threads before its exec. The argument list goes as it is.
+  std::vector<QByteArray> bytes;
+  for (const QString& a : args) bytes.push_back(QFile::encodeName(a));
+  std::vector<const char*> argv;
+  for (const QByteArray& b : bytes) argv.push_back(b.constData());
+  argv.push_back(nullptr);
+  int32_t pid = 0;
+  if (plat::process_spawn(QFile::encodeName(program).constData(), argv.data(), nullptr, &pid) != HV_PLAT_OK) {
+    return false;
+  }
+  plat::process_wait(pid, nullptr);
   return true;
 }
 
