@@ -106,3 +106,39 @@ function(hv_test_executable target)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${target};${A_LABELS}" TIMEOUT 120)
 endfunction()
+
+# hv_program_test_entries(<exe> PREFIX <p> LABELS ... [LOCK <name>] SOURCES ...):
+# one CTest entry per case (TEST or TEST_F line of the sources) of a test
+# executable that starts whole programs, each on an X display
+# (scripts/with-xvfb) and in a network (scripts/private-net) of its own,
+# named <p>.<Case>. Every case starts programs for seconds: several in one
+# entry grew past 30-45 s beside the other entries. LOCK names a CTest
+# resource lock the entries hold (the program's fixed ports, for a runner
+# that gets no network of its own).
+function(hv_program_test_entries exe)
+  cmake_parse_arguments(A "" "PREFIX;LOCK" "LABELS;SOURCES" ${ARGN})
+  set(_count 0)
+  foreach(_src ${A_SOURCES})
+    get_filename_component(_src ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_src})
+    file(STRINGS ${_src} _lines REGEX "^TEST(_F)?\\(")
+    foreach(_line ${_lines})
+      if(NOT _line MATCHES "^TEST(_F)?\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\)")
+        message(FATAL_ERROR "${_src}: a case line that names no suite and case: ${_line}")
+      endif()
+      set(_name ${A_PREFIX}.${CMAKE_MATCH_3})
+      add_test(NAME ${_name}
+        COMMAND ${CMAKE_SOURCE_DIR}/scripts/private-net
+                ${CMAKE_SOURCE_DIR}/scripts/with-xvfb -screen 1920x1080x24 $<TARGET_FILE:${exe}>
+                --gtest_filter=${CMAKE_MATCH_2}.${CMAKE_MATCH_3})
+      set_tests_properties(${_name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600)
+      if(A_LOCK)
+        set_tests_properties(${_name} PROPERTIES RESOURCE_LOCK ${A_LOCK})
+      endif()
+      math(EXPR _count "${_count} + 1")
+    endforeach()
+  endforeach()
+  if(_count EQUAL 0)
+    message(FATAL_ERROR "${exe}: no case found in ${A_SOURCES}")
+  endif()
+endfunction()
