@@ -131,7 +131,9 @@ function(hv_program_test_entries exe)
         COMMAND ${CMAKE_SOURCE_DIR}/scripts/private-net
                 ${CMAKE_SOURCE_DIR}/scripts/with-xvfb -screen 1920x1080x24 $<TARGET_FILE:${exe}>
                 --gtest_filter=${CMAKE_MATCH_2}.${CMAKE_MATCH_3})
-      set_tests_properties(${_name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600)
+      # The program, its back end and browser stand-ins and the display are
+      # busy at once: the entry takes two of the run's slots.
+      set_tests_properties(${_name} PROPERTIES LABELS "${A_LABELS}" PROCESSORS 2 TIMEOUT 600)
       if(A_LOCK)
         set_tests_properties(${_name} PROPERTIES RESOURCE_LOCK ${A_LOCK})
       endif()
