@@ -132,8 +132,10 @@ function(hv_program_test_entries exe)
                 ${CMAKE_SOURCE_DIR}/scripts/with-xvfb -screen 1920x1080x24 $<TARGET_FILE:${exe}>
                 --gtest_filter=${CMAKE_MATCH_2}.${CMAKE_MATCH_3})
       # The program, its back end and browser stand-ins and the display are
-      # busy at once: the entry takes two of the run's slots.
-      set_tests_properties(${_name} PROPERTIES LABELS "${A_LABELS}" PROCESSORS 2 TIMEOUT 600)
+      # busy at once: the entry takes two of the run's slots. COST starts these
+      # entries first on a fresh tree: left to the end they ran with little
+      # beside them and made the run longer.
+      set_tests_properties(${_name} PROPERTIES LABELS "${A_LABELS}" PROCESSORS 2 COST 100 TIMEOUT 600)
       if(A_LOCK)
         set_tests_properties(${_name} PROPERTIES RESOURCE_LOCK ${A_LOCK})
       endif()
