@@ -3,6 +3,7 @@
 // reads the reply, while the comm executor runs on its own thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -156,6 +157,58 @@ TEST_F(RoadTask, TimeoutCancelAndUnreachable) {
   id = api->ListDevices(1, &rig.callerQueue, 2000);
   ASSERT_EQ(0, roadtest::DriveUntil(&rig.executor, &rig.callerQueue, id, &msg));
   EXPECT_EQ(-5, msg.code);
+}
+
+// Callers submit while the executor thread steps their engine (a submission
+// does not wait for the pass): a slot a request ended in the pass stays out of
+// reach until the pass lets the engine go (refilled earlier, the pass's last
+// writes to it race the new request's, which the thread sanitizer run catches
+// in most runs of this test); each caller's reply is its own (the page it asked
+// for comes back as the total) and ended slots are reused, not piled up in new
+// blocks.
+TEST(RoadCallers, SubmittingWhileTheExecutorStepsGivesEachCallerItsOwnReply) {
+  std::vector<char> table = roadtest::CloudTable();
+  CommConfig schema;
+  ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+  standin::LoopbackServer server;
+  server.SetHandler([](const std::string& request) {
+    const size_t at = request.find("\"page\":");
+    const std::string page = at == std::string::npos ? "-1" : request.substr(at + 7, request.find_first_of(",}", at) - at - 7);
+    return roadtest::JsonReply("{\"errorCode\":0,\"result\":{\"total\":" + page + "}}");
+  });
+  ASSERT_EQ(0, server.StartHttps(roadtest::SharedPki().server));
+  RoadCloudApi api(&schema, "127.0.0.1", server.port());
+  roadtest::Rig rig;
+  ASSERT_GE(rig.executor.RegisterComm(api.GetComm()), 0);
+  ASSERT_EQ(0, rig.executor.Start());
+
+  constexpr int kCallers = 8, kEach = 12;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int c = 0; c < kCallers; ++c) {
+    callers.emplace_back([&, c] {
+      msgq queue{};
+      msgq_init(1, 0, 16, 0, &queue);
+      for (int i = 0; i < kEach; ++i) {
+        const int32_t page = c * kEach + i + 1;  // the schema takes 0-100
+        const int32_t id = api.ListDevices(page, &queue, 8000);
+        HVMESSAGE msg{};
+        int32_t total = 0;
+        if (id <= 0 || RoadAwait(&queue, id, &msg) != 0 || msg.code != 0 ||
+            api.GetComm()->GetValueInt(&total, "total", id, "getDeviceList") != 0 || total != page)
+          ++wrong;
+      }
+      msgq_destroy(&queue);
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  rig.executor.Stop();
+  rig.executor.Join();
+  rig.executor.UnregisterComm(api.GetComm());
+  EXPECT_EQ(0, wrong.load());
+  EXPECT_EQ(1, api.GetComm()->IsIdle());
+  EXPECT_EQ(1, api.GetComm()->QueueBlockCount());
+  server.Stop();
 }
 
 // A device request tunnelled through the cloud: one message, for the device

@@ -328,12 +328,22 @@ TEST(EventFlinger, QueueWatcherParksAndDeliversEachMessageOnce) {
     // told something happened (it does not poll): each notification here is
     // a tick that finds the watcher idle.
     ASSERT_TRUE(testsupport::WaitFor([&] { return w.IsIdle() == 1; }));
-    int turns = w.turns.load();
-    const int looks = w.idle_looks.load();
-    ASSERT_TRUE(testsupport::WaitFor([&] {
-      ex.Notify();
-      return w.idle_looks.load() >= looks + 3;
-    }));
+    auto threeLooks = [&] {
+      const int looks = w.idle_looks.load();
+      return testsupport::WaitFor([&] {
+        ex.Notify();
+        return w.idle_looks.load() >= looks + 3;
+      });
+    };
+    // A wake the executor decided on while a message was still queued may
+    // reach the watcher after the queues emptied (one more turn, which finds
+    // nothing): the count is taken once three looks leave it unchanged.
+    int turns = -1;
+    for (int tries = 0; tries < 20 && turns != w.turns.load(); ++tries) {
+      turns = w.turns.load();
+      ASSERT_TRUE(threeLooks());
+    }
+    ASSERT_TRUE(threeLooks());
     EXPECT_EQ(w.turns.load(), turns);
 
     ex.Stop();

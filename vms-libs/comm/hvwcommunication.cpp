@@ -41,7 +41,7 @@ HVWCOMMUNICATION::~HVWCOMMUNICATION() {
   // pointer to freed memory: unregistering waits for a pass inside this engine.
   if (HVWCOMMEXECUTOR* ex = executor_.load(std::memory_order_acquire)) ex->UnregisterComm(this);
   comm_reply_stores_remove(&replyStore_);
-  MethodQueueBlock* b = queue_;
+  MethodQueueBlock* b = queue_.load();
   while (b != nullptr) {
     MethodQueueBlock* next = b->next;
     method_queue_block_delete(b);
@@ -143,14 +143,20 @@ const CommEntry* HVWCOMMUNICATION::EntryOfTag(const CommValueTag& tag) const { r
 
 // ---- submission ----
 
-// The executor is woken after the engine lock is let go: the wake takes the
+// The executor is woken after the queue lock is let go: the wake takes the
 // executor's wait lock, which its thread holds while it asks the engines
 // whether they are idle.
 int HVWCOMMUNICATION::CallMethod(const MethodOption& o) {
+  // Held slots are freed here only when the engine lock is free at once; else
+  // the executor's next pass frees them.
+  if (heldSlots_.load(std::memory_order_acquire) > 0 && lock_.TryLock() != 0) {
+    FreeHeldSlotsLocked();
+    lock_.Unlock();
+  }
   bool submitted = false;
   int id;
   {
-    SemGuard guard(&lock_);
+    SemGuard guard(&queueLock_);
     id = CallMethodLocked(o, &submitted);
   }
   if (submitted) NotifySubmitted();
@@ -164,7 +170,7 @@ int HVWCOMMUNICATION::CallMethodLocked(const MethodOption& o, bool* submitted) {
   CommMethod* m = nullptr;
   for (MethodQueueBlock* b = queue_; m == nullptr; b = b->next) {
     for (CommMethod& slot : b->methods) {
-      if (comm_method_id(&slot) < 0) {
+      if (comm_method_id(&slot) == COMM_SLOT_FREE) {
         m = &slot;
         break;
       }

@@ -4,8 +4,10 @@
 // with one job each (CommRequestBuilder, CommReplyCapture, CommMediaLink and the
 // transports), which it owns and drives under its lock. Thread-safety: the engine lock guards
 // the method queue, result slots, push queue pointers and every executor step;
-// lock order: engine lock, then a store's, the pool's, the schema's or the push
-// link's lock.
+// a submission takes only the queue lock, so a caller never waits for an
+// executor pass (which holds the engine lock over its sockets' I/O);
+// lock order: engine lock, queue lock, then a store's, the pool's, the schema's
+// or the push link's lock.
 // Ownership: the engine owns its stores, queue blocks, client pool and nested requests.
 #pragma once
 #include <cstddef>
@@ -272,7 +274,7 @@ class HVWCOMMUNICATION {
   int GetLogLevel() const { return logLevel_; }
   int SetDefaultTimeout(int32_t ms);
   int32_t GetDefaultTimeout() const { return defaultTimeoutMs_; }
-  int GetPathMode() const { return pathMode_; }
+  int GetPathMode() const { return pathMode_.load(std::memory_order_relaxed); }
   int SetPathMode(int32_t mode);
   int IsInitialized() const { return initialized_; }
 
@@ -451,7 +453,7 @@ class HVWCOMMUNICATION {
   int32_t initialized_ = 0;
   int32_t loginFlag_ = 0;
   int32_t regionFlag_ = 0;
-  int32_t pathMode_ = 0;  // 0 direct, 1 "/video", 2 cloud-access forward
+  std::atomic<int32_t> pathMode_{0};  // 0 direct, 1 "/video", 2 cloud-access forward (read by submissions)
   int32_t logLevel_ = 4;
 
   CommValuePage& requestStore_;
@@ -461,8 +463,17 @@ class HVWCOMMUNICATION {
   ClientPool* clientPool_ = nullptr;  // created by the transport set-up
 
   // Method queue: blocks are allocated on first use and chained; the first is
-  // kept until the engine is destroyed.
-  MethodQueueBlock* queue_ = nullptr;
+  // kept until the engine is destroyed. Submissions claim free slots (comm id -1)
+  // and add blocks under queueLock_ alone; blocks are removed under both locks.
+  // A slot ended under the engine lock is held (comm id COMM_SLOT_HELD) until a
+  // later holder of the engine lock frees it: the thread that ended it may still
+  // touch it before it lets the lock go, and a submission must not refill it
+  // meanwhile.
+  std::atomic<MethodQueueBlock*> queue_{nullptr};
+  mutable plat::Mutex queueLock_;
+  std::atomic<int32_t> heldSlots_{0};  // slots held since the last FreeHeldSlotsLocked
+  // Makes the held slots free again (engine lock held: nobody still touches them).
+  void FreeHeldSlotsLocked();
   CommResultRecords& results_;
   msgq* defaultOutQueue_ = nullptr;
   // Results of the executor's steps, posted once the step has let go of the

@@ -111,6 +111,10 @@ void HVWCOMMUNICATION::NotifySubmitted() {
 int HVWCOMMUNICATION::ExecuteMethods() { return ExecuteMethods(plat::wall_epoch_ms() / 1000); }
 
 int HVWCOMMUNICATION::ExecuteMethods(int64_t nowS) {
+  if (heldSlots_.load(std::memory_order_acquire) > 0) {
+    SemGuard guard(&lock_);
+    FreeHeldSlotsLocked();
+  }
   SweepIfDue(nowS);
   // An engine with no request and no transfer costs two loads per pass.
   int32_t pending = pendingWork_.load(std::memory_order_acquire);

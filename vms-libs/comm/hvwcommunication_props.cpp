@@ -92,6 +92,7 @@ int HVWCOMMUNICATION::SetBizToken(const char* text) {
 int HVWCOMMUNICATION::SetCloudAccessID(const char* text) {
   if (text == nullptr) return -1;
   SemGuard guard(&lock_);
+  SemGuard queueGuard(&queueLock_);  // submissions read it for their paths
   str_copy_field(cloudAccessId_, text);
   return 0;
 }

@@ -111,10 +111,12 @@ int HVWCOMMUNICATION::ExpireMethodQueue() {
 
 int64_t HVWCOMMUNICATION::ExpireBlocksLocked() {
   int64_t earliest = INT64_MAX;
-  if (queue_ == nullptr) return earliest;
+  SemGuard queueGuard(&queueLock_);  // no submission is claiming a slot of a block it removes
+  MethodQueueBlock* head = queue_;
+  if (head == nullptr) return earliest;
   int64_t now = NowSeconds();
-  MethodQueueBlock* prev = queue_;
-  MethodQueueBlock* b = queue_->next;
+  MethodQueueBlock* prev = head;
+  MethodQueueBlock* b = head->next;
   while (b != nullptr) {
     MethodQueueBlock* next = b->next;
     if (now > b->expiry) {

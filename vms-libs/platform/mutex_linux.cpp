@@ -14,7 +14,17 @@ pthread_mutex_t* Native(unsigned char* storage) { return std::launder(reinterpre
 
 }  // namespace
 
-Mutex::Mutex() { pthread_mutex_init(new (storage_) pthread_mutex_t, nullptr); }
+// Adaptive: a thread that finds the lock taken spins a little before it sleeps.
+// The SDK's locks are held for short steps by threads on other cores (a caller
+// storing a value while the comm executor stores a reply's); sleeping and
+// being woken there costs more than the wait.
+Mutex::Mutex() {
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_settype(&a, PTHREAD_MUTEX_ADAPTIVE_NP);
+  pthread_mutex_init(new (storage_) pthread_mutex_t, &a);
+  pthread_mutexattr_destroy(&a);
+}
 
 Mutex::~Mutex() { pthread_mutex_destroy(Native(storage_)); }
 

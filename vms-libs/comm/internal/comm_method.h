@@ -44,6 +44,8 @@ enum {
   COMM_QUEUE_TTL_S = 60,
   COMM_KEYLIST_PLAIN_KEY = -1,
   COMM_KEYLIST_ALL_SUBKEYS = -2,  // a group named without "(": all its subkeys, schema order
+  COMM_SLOT_FREE = -1,  // comm id of a queue slot a submission may claim
+  COMM_SLOT_HELD = -2,  // comm id of a slot ended, not yet free (see HVWCOMMUNICATION::queue_)
 };
 
 // The parsed key part of one comm (385 int32).
@@ -153,10 +155,11 @@ class MethodSlots {
   std::atomic<int32_t> count_{0};
 };
 
+// expiry and next change under the queue lock and are read under the engine lock.
 struct MethodQueueBlock {
-  int64_t expiry;  // seconds since 1970
+  std::atomic<int64_t> expiry;  // seconds since 1970
   MethodSlots methods;
-  MethodQueueBlock* next;
+  std::atomic<MethodQueueBlock*> next;
 };
 
 // A block with no slots yet (they come with Grow) and expiry now + 60 s.
