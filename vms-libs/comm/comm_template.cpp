@@ -10,6 +10,7 @@ namespace {
 
 std::vector<std::string> SplitWords(const char* text) {
   std::vector<std::string> words;
+  words.reserve(8);
   const char* p = text;
   while (*p != '\0') {
     while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;

@@ -61,8 +61,10 @@ char* CopyLiteral(const char* s, size_t n) {
 cJSON* AttachLiterals(cJSON* root, const char* text, const char* end) {
   if (root == nullptr) return nullptr;
   std::vector<Literal> literals;
+  literals.reserve(16);  // a reply's numbers, mostly, without growing
   ScanLiterals(text, end, &literals);
   std::vector<cJSON*> numbers;
+  numbers.reserve(literals.size());
   CollectNumbers(root, &numbers);
   // cJSON keeps member and element order, so both lists line up; if they ever do
   // not, the numbers keep their double.
@@ -169,12 +171,36 @@ cJSON* hv_json_get(const cJSON* object, const char* name) {
 
 namespace {
 
+// Quotes s byte for byte as cJSON prints a string (a request goes out as cJSON
+// would write it): quote, backslash and the five named controls get their
+// short escapes, other bytes below 32 \u00xx; everything else, UTF-8
+// included, as it is. Written here: a temporary cJSON item per key cost three
+// allocations.
 void AppendQuoted(std::string* out, const char* s) {
-  cJSON* tmp = cJSON_CreateString(s != nullptr ? s : "");
-  char* text = tmp != nullptr ? cJSON_PrintUnformatted(tmp) : nullptr;
-  if (text != nullptr) out->append(text);
-  cJSON_free(text);
-  cJSON_Delete(tmp);
+  out->push_back('"');
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s != nullptr ? s : ""); *p != 0; ++p) {
+    const unsigned char c = *p;
+    if (c > 31 && c != '"' && c != '\\') {
+      out->push_back(static_cast<char>(c));
+      continue;
+    }
+    out->push_back('\\');
+    switch (c) {
+      case '"': out->push_back('"'); break;
+      case '\\': out->push_back('\\'); break;
+      case '\b': out->push_back('b'); break;
+      case '\f': out->push_back('f'); break;
+      case '\n': out->push_back('n'); break;
+      case '\r': out->push_back('r'); break;
+      case '\t': out->push_back('t'); break;
+      default: {
+        char hex[8];
+        snprintf(hex, sizeof hex, "u%04x", c);
+        out->append(hex);
+      }
+    }
+  }
+  out->push_back('"');
 }
 
 void PrintItem(const cJSON* item, std::string* out) {
@@ -196,7 +222,15 @@ void PrintItem(const cJSON* item, std::string* out) {
     out->append(item->valuestring);
     return;
   }
-  // Leaves: one item printed alone (cJSON prints the item, not its siblings).
+  if (cJSON_IsString(item)) {
+    AppendQuoted(out, item->valuestring);
+    return;
+  }
+  if (cJSON_IsTrue(item) || cJSON_IsFalse(item) || cJSON_IsNull(item)) {
+    out->append(cJSON_IsTrue(item) ? "true" : cJSON_IsFalse(item) ? "false" : "null");
+    return;
+  }
+  // Other leaves: one item printed alone (cJSON prints the item, not its siblings).
   char* text = cJSON_PrintUnformatted(item);
   if (text != nullptr) out->append(text);
   cJSON_free(text);
@@ -206,6 +240,7 @@ void PrintItem(const cJSON* item, std::string* out) {
 
 std::string hv_json_print(const cJSON* item) {
   std::string out;
+  out.reserve(256);  // a request's body, mostly, in one allocation
   if (item != nullptr) PrintItem(item, &out);
   return out;
 }
