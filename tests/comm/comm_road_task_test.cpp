@@ -173,7 +173,8 @@ TEST(RoadCallers, SubmittingWhileTheExecutorStepsGivesEachCallerItsOwnReply) {
   standin::LoopbackServer server;
   server.SetHandler([](const std::string& request) {
     const size_t at = request.find("\"page\":");
-    const std::string page = at == std::string::npos ? "-1" : request.substr(at + 7, request.find_first_of(",}", at) - at - 7);
+    const std::string page =
+        at == std::string::npos ? "-1" : request.substr(at + 7, request.find_first_of(",}", at) - at - 7);
     return roadtest::JsonReply("{\"errorCode\":0,\"result\":{\"total\":" + page + "}}");
   });
   ASSERT_EQ(0, server.StartHttps(roadtest::SharedPki().server));

@@ -138,8 +138,8 @@ TEST(HvJson, PrintAndCreateKeepExactNumbers) {
 // Strings, keys and the literal leaves print exactly as cJSON prints them (a
 // request must read the same on the wire): every byte value alone, and mixed.
 TEST(HvJson, StringsPrintAsCJsonPrintsThem) {
-  std::vector<std::string> texts = {"", "plain", "a\"b\\c/d", "tab\there\r\n", "caf\xc3\xa9 \xe4\xb8\xad",
-                                    "\x7f\x01\x1f end", "\b\f"};
+  std::vector<std::string> texts = {
+      "", "plain", "a\"b\\c/d", "tab\there\r\n", "caf\xc3\xa9 \xe4\xb8\xad", "\x7f\x01\x1f end", "\b\f"};
   for (int c = 1; c < 256; ++c) texts.push_back(std::string(1, static_cast<char>(c)) + "x");
   for (const std::string& t : texts) {
     cJSON* obj = cJSON_CreateObject();
@@ -150,7 +150,8 @@ TEST(HvJson, StringsPrintAsCJsonPrintsThem) {
     cJSON_AddItemToObject(obj, "half", cJSON_CreateNumber(0.5));
     char* reference = cJSON_PrintUnformatted(obj);
     ASSERT_NE(nullptr, reference);
-    EXPECT_EQ(std::string(reference), hv_json_print(obj)) << "text of " << t.size() << " bytes, first " << int(static_cast<unsigned char>(t.empty() ? 0 : t[0]));
+    EXPECT_EQ(std::string(reference), hv_json_print(obj))
+        << "text of " << t.size() << " bytes, first " << int(static_cast<unsigned char>(t.empty() ? 0 : t[0]));
     cJSON_free(reference);
     cJSON_Delete(obj);
   }

@@ -185,19 +185,15 @@ void AppendQuoted(std::string* out, const char* s) {
       continue;
     }
     out->push_back('\\');
-    switch (c) {
-      case '"': out->push_back('"'); break;
-      case '\\': out->push_back('\\'); break;
-      case '\b': out->push_back('b'); break;
-      case '\f': out->push_back('f'); break;
-      case '\n': out->push_back('n'); break;
-      case '\r': out->push_back('r'); break;
-      case '\t': out->push_back('t'); break;
-      default: {
-        char hex[8];
-        snprintf(hex, sizeof hex, "u%04x", c);
-        out->append(hex);
-      }
+    // c is never 0 here, so strchr cannot stop at the terminator.
+    static const char kNamed[] = "\"\\\b\f\n\r\t";
+    static const char kLetter[] = "\"\\bfnrt";
+    if (const char* at = strchr(kNamed, c)) {
+      out->push_back(kLetter[at - kNamed]);
+    } else {
+      char hex[8];
+      str_format_bounded(hex, sizeof hex, "u%04x", static_cast<unsigned>(c));
+      out->append(hex);
     }
   }
   out->push_back('"');

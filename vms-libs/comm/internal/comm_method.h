@@ -44,8 +44,8 @@ enum {
   COMM_QUEUE_TTL_S = 60,
   COMM_KEYLIST_PLAIN_KEY = -1,
   COMM_KEYLIST_ALL_SUBKEYS = -2,  // a group named without "(": all its subkeys, schema order
-  COMM_SLOT_FREE = -1,  // comm id of a queue slot a submission may claim
-  COMM_SLOT_HELD = -2,  // comm id of a slot ended, not yet free (see HVWCOMMUNICATION::queue_)
+  COMM_SLOT_FREE = -1,            // comm id of a queue slot a submission may claim
+  COMM_SLOT_HELD = -2,            // comm id of a slot ended, not yet free (see HVWCOMMUNICATION::queue_)
 };
 
 // The parsed key part of one comm (385 int32).
