@@ -364,6 +364,24 @@ TEST_F(SubmitFixture, SixtyFourResultSlotsThenTheOldestIsReused) {
   EXPECT_STREQ("10.0.0.3", peer);
 }
 
+// An ended request's slot reads free at once (comm id -1, status finished), and
+// with nobody inside the engine the next submission takes that same slot.
+TEST_F(SubmitFixture, AnEndedSlotReadsFreeAndIsTakenAgain) {
+  int id = engine.CallCommandMethod("sys", 5000, &queue, "system", -1);
+  ASSERT_GT(id, 0);
+  CommMethod* m = engine.GetSubmittedMethod();
+  ASSERT_NE(nullptr, m);
+  ASSERT_EQ(0, engine.CancelMethod(id));
+  EXPECT_EQ(-1, m->commId);
+  EXPECT_EQ(HVWCOMM_METHOD_STATUS_FINISHED, m->iStatus);
+  int again = engine.CallCommandMethod("sys", 5000, &queue, "system", -1);
+  ASSERT_GT(again, 0);
+  EXPECT_EQ(m, engine.GetSubmittedMethod());
+  EXPECT_EQ(again, m->commId);
+  EXPECT_EQ(1, engine.QueueBlockCount());
+  Drain(&queue);
+}
+
 TEST_F(SubmitFixture, ConcurrentSubmitAndCancelPostOneResultEach) {
   msgq results{};
   ASSERT_EQ(0, msgq_init(1, 0, 1024, 0, &results));

@@ -170,7 +170,7 @@ int HVWCOMMUNICATION::CallMethodLocked(const MethodOption& o, bool* submitted) {
   CommMethod* m = nullptr;
   for (MethodQueueBlock* b = queue_; m == nullptr; b = b->next) {
     for (CommMethod& slot : b->methods) {
-      if (comm_method_id(&slot) == COMM_SLOT_FREE) {
+      if (comm_method_id(&slot) < 0 && comm_method_held(&slot) == 0) {
         m = &slot;
         break;
       }

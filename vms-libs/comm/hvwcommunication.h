@@ -463,9 +463,9 @@ class HVWCOMMUNICATION {
   ClientPool* clientPool_ = nullptr;  // created by the transport set-up
 
   // Method queue: blocks are allocated on first use and chained; the first is
-  // kept until the engine is destroyed. Submissions claim free slots (comm id -1)
-  // and add blocks under queueLock_ alone; blocks are removed under both locks.
-  // A slot ended under the engine lock is held (comm id COMM_SLOT_HELD) until a
+  // kept until the engine is destroyed. Submissions claim free slots (a negative
+  // comm id) and add blocks under queueLock_ alone; blocks are removed under both
+  // locks. A slot ended under the engine lock is held (its held flag) until a
   // later holder of the engine lock frees it: the thread that ended it may still
   // touch it before it lets the lock go, and a submission must not refill it
   // meanwhile.

@@ -53,9 +53,12 @@ void HVWCOMMUNICATION::ReleaseSlotLocked(CommMethod* m) {
   // Heap requests of a nested chain end the same way but were never counted.
   bool slot = false;
   for (MethodQueueBlock* b = queue_; b != nullptr && !slot; b = b->next) slot = b->methods.IndexOf(m) >= 0;
+  if (slot) {
+    comm_method_set_held(m, 1);  // before the comm id: a submission that sees -1 sees it
+    heldSlots_.fetch_add(1, std::memory_order_acq_rel);
+  }
+  comm_method_set_id(m, -1);
   comm_method_set_status(m, HVWCOMM_METHOD_STATUS_FINISHED);
-  comm_method_set_id(m, slot ? COMM_SLOT_HELD : COMM_SLOT_FREE);
-  if (slot) heldSlots_.fetch_add(1, std::memory_order_acq_rel);
   if (!slot || id <= 0) return;
   pendingWork_.fetch_sub(1, std::memory_order_acq_rel);
   // The client just handed back keeps its connection for the keep-alive time.
@@ -66,7 +69,7 @@ void HVWCOMMUNICATION::FreeHeldSlotsLocked() {
   if (heldSlots_.exchange(0, std::memory_order_acq_rel) == 0) return;
   for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next)
     for (CommMethod& m : b->methods)
-      if (comm_method_id(&m) == COMM_SLOT_HELD) comm_method_set_id(&m, COMM_SLOT_FREE);
+      if (comm_method_held(&m) != 0) comm_method_set_held(&m, 0);
 }
 
 void HVWCOMMUNICATION::LowerSweepDue(int64_t dueS) {

@@ -44,8 +44,6 @@ enum {
   COMM_QUEUE_TTL_S = 60,
   COMM_KEYLIST_PLAIN_KEY = -1,
   COMM_KEYLIST_ALL_SUBKEYS = -2,  // a group named without "(": all its subkeys, schema order
-  COMM_SLOT_FREE = -1,            // comm id of a queue slot a submission may claim
-  COMM_SLOT_HELD = -2,            // comm id of a slot ended, not yet free (see HVWCOMMUNICATION::queue_)
 };
 
 // The parsed key part of one comm (385 int32).
@@ -89,6 +87,9 @@ struct CommMethod {
   CommMethod* nestedRequest;  // heap request of the nested engine, owned
   int32_t notification;
   int32_t keyListCount;  // lists keyLists holds (the request's comms + 1)
+  // 1 from the end of the request until the engine lock is next let go and taken
+  // again: no submission may refill the slot yet (see HVWCOMMUNICATION::queue_).
+  int32_t held;
 
   // Key list of request comm i (0-based), or null before a template was parsed.
   CommKeyList* KeyListOf(int i) { return keyLists != nullptr ? &keyLists[i + 1] : nullptr; }
@@ -101,8 +102,10 @@ inline int32_t comm_method_status(const CommMethod* m) { return __atomic_load_n(
 inline void comm_method_set_status(CommMethod* m, int32_t s) { __atomic_store_n(&m->iStatus, s, __ATOMIC_RELEASE); }
 inline int32_t comm_method_id(const CommMethod* m) { return __atomic_load_n(&m->commId, __ATOMIC_ACQUIRE); }
 inline void comm_method_set_id(CommMethod* m, int32_t id) { __atomic_store_n(&m->commId, id, __ATOMIC_RELEASE); }
+inline int32_t comm_method_held(const CommMethod* m) { return __atomic_load_n(&m->held, __ATOMIC_ACQUIRE); }
+inline void comm_method_set_held(CommMethod* m, int32_t h) { __atomic_store_n(&m->held, h, __ATOMIC_RELEASE); }
 
-// Clears every field of a request except its comm id, status and key lists.
+// Clears every field of a request except its comm id, status, held flag and key lists.
 void comm_method_clear(CommMethod* m);
 // A whole reset for records no other thread can see (new blocks, heap requests).
 void comm_method_reset(CommMethod* m);
