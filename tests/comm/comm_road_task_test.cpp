@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -171,11 +172,20 @@ TEST(RoadCallers, SubmittingWhileTheExecutorStepsGivesEachCallerItsOwnReply) {
   CommConfig schema;
   ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
   standin::LoopbackServer server;
+  // As the cloud would: only a POST whose body is the device-list call with a
+  // page in the schema's range is answered; anything else gets an error code.
   server.SetHandler([](const std::string& request) {
-    const size_t at = request.find("\"page\":");
-    const std::string page =
-        at == std::string::npos ? "-1" : request.substr(at + 7, request.find_first_of(",}", at) - at - 7);
-    return roadtest::JsonReply("{\"errorCode\":0,\"result\":{\"total\":" + page + "}}");
+    const std::string head = "{\"method\":\"getDeviceList\",\"params\":{\"page\":";
+    const size_t body = request.find("\r\n\r\n");
+    int page = -1;
+    if (request.rfind("POST ", 0) == 0 && body != std::string::npos &&
+        request.compare(body + 4, head.size(), head) == 0) {
+      char* end = nullptr;
+      page = static_cast<int>(std::strtol(request.c_str() + body + 4 + head.size(), &end, 10));
+      if (std::string(end) != "}}") page = -1;
+    }
+    if (page < 0 || page > 100) return roadtest::JsonReply("{\"errorCode\":-1}");
+    return roadtest::JsonReply("{\"errorCode\":0,\"result\":{\"total\":" + std::to_string(page) + "}}");
   });
   ASSERT_EQ(0, server.StartHttps(roadtest::SharedPki().server));
   RoadCloudApi api(&schema, "127.0.0.1", server.port());

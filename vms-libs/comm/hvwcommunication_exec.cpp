@@ -111,10 +111,6 @@ void HVWCOMMUNICATION::NotifySubmitted() {
 int HVWCOMMUNICATION::ExecuteMethods() { return ExecuteMethods(plat::wall_epoch_ms() / 1000); }
 
 int HVWCOMMUNICATION::ExecuteMethods(int64_t nowS) {
-  if (heldSlots_.load(std::memory_order_acquire) > 0) {
-    SemGuard guard(&lock_);
-    FreeHeldSlotsLocked();
-  }
   SweepIfDue(nowS);
   // An engine with no request and no transfer costs two loads per pass.
   int32_t pending = pendingWork_.load(std::memory_order_acquire);
@@ -130,6 +126,7 @@ void HVWCOMMUNICATION::ExecutePass(int32_t pending) {
     CommMethod* current = nullptr;
     {
       SemGuard guard(&lock_);
+      FreeHeldSlotsLocked();  // what the last pass ended is free to submissions now
       current = currentRequest_;
     }
     if (current == nullptr && pending > 0) {
@@ -156,9 +153,11 @@ void HVWCOMMUNICATION::ExecutePass(int32_t pending) {
     return;
   }
 
-  // The lock is held for the whole pass over the slots: a caller that submits
-  // meanwhile waits once, instead of losing the lock again to each next step.
+  // The lock is held for the whole pass over the slots (a submission takes only
+  // the queue lock, so it never waits for the pass). An idle engine's held slots
+  // are freed by the next submission instead.
   SemGuard guard(&lock_);
+  FreeHeldSlotsLocked();  // what the last pass ended is free to submissions now
   // Slots past the last pending request are not visited (a request submitted
   // meanwhile wakes the executor for the next pass).
   int32_t left = pending;

@@ -66,7 +66,9 @@ void HVWCOMMUNICATION::ReleaseSlotLocked(CommMethod* m) {
 }
 
 void HVWCOMMUNICATION::FreeHeldSlotsLocked() {
-  if (heldSlots_.exchange(0, std::memory_order_acq_rel) == 0) return;
+  // Counted and cleared under the engine lock only: a load, no exchange, in a pass with none.
+  if (heldSlots_.load(std::memory_order_relaxed) == 0) return;
+  heldSlots_.store(0, std::memory_order_relaxed);
   for (MethodQueueBlock* b = queue_; b != nullptr; b = b->next)
     for (CommMethod& m : b->methods)
       if (comm_method_held(&m) != 0) comm_method_set_held(&m, 0);
