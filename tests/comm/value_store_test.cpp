@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +176,68 @@ TEST_F(ValueStoreFixture, EqualTagsAreTakenInSlotOrderAndFreedSlotsComeFirst) {
   ASSERT_EQ(0, store.TakeInt(1, &v, StoreTag(3, 2)));
   EXPECT_EQ(11, v);
   EXPECT_EQ(-1, store.GetCommIndexOf(1));
+}
+
+// The store reuses the nodes of its indexes from one value to the next: after
+// thousands of mixed stores, takes, deletes and expiries, a take must find a
+// value that is still there for that id and tag, find nothing only when none
+// is, and never find a value twice or one that was taken or deleted.
+TEST_F(ValueStoreFixture, ManyValuesComeAndGoAndEachTakeFindsALiveOne) {
+  struct Value {
+    int32_t id, key, value;
+  };
+  std::vector<Value> live;
+  // Expired values stay findable until a store takes their slot: either is right.
+  std::vector<Value> expired;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  auto match = [](int32_t id, int32_t key) { return [=](const Value& x) { return x.id == id && x.key == key; }; };
+  auto take = [&](int32_t id, int32_t key, int step) {
+    int32_t v = 0;
+    const int rc = store.TakeInt(id, &v, StoreTag(1, key));
+    for (std::vector<Value>* from : {&live, &expired}) {
+      auto it = std::find_if(from->begin(), from->end(),
+                             [&](const Value& x) { return x.id == id && x.key == key && x.value == v; });
+      if (rc == 0 && it != from->end()) {
+        from->erase(it);
+        return;
+      }
+    }
+    ASSERT_NE(0, rc) << "step " << step << ": took " << v << ", which was not stored or was taken";
+    ASSERT_TRUE(std::none_of(live.begin(), live.end(), match(id, key)))
+        << "step " << step << ": nothing found though a value is live";
+  };
+  int32_t stamp = 0;
+  for (int step = 0; step < 6000; ++step) {
+    const int32_t id = static_cast<int32_t>(next(4)) + 1;
+    const int32_t key = static_cast<int32_t>(next(3));
+    const uint32_t what = next(10);
+    if (what < 5) {
+      ASSERT_EQ(0, store.SetInt(id, ++stamp, StoreTag(1, key)));
+      live.push_back({id, key, stamp});
+    } else if (what < 9) {
+      take(id, key, step);
+      if (HasFatalFailure()) return;
+    } else {
+      ASSERT_EQ(0, store.DeleteCommValues(id));
+      for (std::vector<Value>* from : {&live, &expired})
+        from->erase(std::remove_if(from->begin(), from->end(), [&](const Value& x) { return x.id == id; }),
+                    from->end());
+    }
+    if (step % 1500 == 1499) {
+      clock.AdvanceMs(181 * 1000);  // past the values' 180 s
+      expired.insert(expired.end(), live.begin(), live.end());
+      live.clear();
+    }
+  }
+  for (const Value& v : std::vector<Value>(live)) {
+    take(v.id, v.key, -1);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_TRUE(live.empty());
 }
 
 TEST_F(ValueStoreFixture, IteratorVisitsEveryHeldValueOfEveryPageInOrder) {

@@ -1,5 +1,6 @@
 #include "comm/internal/comm_value_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -176,15 +177,17 @@ void CommValuePage::MarkExpired(CommValuePageBlock* page, SlotPos pos, bool on) 
 void CommValuePage::Unindex(const CommValueSlot* s, SlotPos pos, CommValuePageBlock* page) {
   auto found = index_.find(KeyOf(s));
   if (found != index_.end()) {
-    found->second.erase(pos);
-    if (found->second.empty()) index_.erase(found);
+    std::vector<SlotPos>& list = found->second;
+    auto at = std::lower_bound(list.begin(), list.end(), pos);
+    if (at != list.end() && *at == pos) list.erase(at);
+    if (list.empty()) indexSpares_.Keep(index_.extract(found));
   }
-  byComm_.erase(std::make_pair(s->commId, pos));
+  byCommSpares_.Erase(&byComm_, std::make_pair(s->commId, pos));
   valueBytes_ -= sizeof(CommValueSlot) + s->heldBytes;
   if (BitOf(page->expiredBits, static_cast<int>(pos & 0xFF)))
     MarkExpired(page, pos, false);
   else
-    expiring_.erase(std::make_pair(s->expiry, pos));
+    expiringSpares_.Erase(&expiring_, std::make_pair(s->expiry, pos));
 }
 
 CommValueSlot* CommValuePage::AllocSlot(int64_t now) {
@@ -196,7 +199,7 @@ CommValueSlot* CommValuePage::AllocSlot(int64_t now) {
   while (!expiring_.empty() && now > expiring_.begin()->first) {
     const SlotPos pos = expiring_.begin()->second;
     MarkExpired(PageOf(pos), pos, true);
-    expiring_.erase(expiring_.begin());
+    expiringSpares_.Keep(expiring_.extract(expiring_.begin()));
   }
   // The first free or expired slot in page order, as a walk of the pages finds it.
   for (;;) {
@@ -216,7 +219,7 @@ CommValueSlot* CommValuePage::AllocSlot(int64_t now) {
       if (!(now > s->expiry)) {
         // The clock went back: the value is live again.
         MarkExpired(page, expired_pos, false);
-        expiring_.emplace(s->expiry, expired_pos);
+        expiringSpares_.Insert(&expiring_, std::make_pair(s->expiry, expired_pos));
         continue;
       }
       Unindex(s, expired_pos, page);
@@ -249,9 +252,21 @@ void CommValuePage::Fill(CommValueSlot* s, int32_t id, const CommValueTag& tag, 
   s->instanceSuffix = tag.instanceSuffix;
   s->subkeyInstanceIdx = tag.subkeyInstanceIdx;
   s->expiry = now + COMM_VALUE_SLOT_TTL_S;
-  index_[KeyOf(s)].insert(s->pos);
-  expiring_.emplace(s->expiry, s->pos);
-  byComm_.emplace(id, s->pos);
+  const TagKey key = KeyOf(s);
+  auto found = index_.find(key);
+  if (found == index_.end()) {
+    auto node = indexSpares_.Take();
+    if (node.empty()) {
+      found = index_.emplace(key, std::vector<SlotPos>()).first;
+    } else {
+      node.key() = key;
+      found = index_.insert(std::move(node)).position;
+    }
+  }
+  std::vector<SlotPos>& list = found->second;
+  list.insert(std::lower_bound(list.begin(), list.end(), s->pos), s->pos);
+  expiringSpares_.Insert(&expiring_, std::make_pair(s->expiry, s->pos));
+  byCommSpares_.Insert(&byComm_, std::make_pair(id, s->pos));
   s->heldBytes = 0;
   valueBytes_ += sizeof(CommValueSlot);
 }
@@ -365,7 +380,7 @@ CommValueSlot* CommValuePage::FindLocked(int32_t id, const CommValueTag& tag, in
   auto found =
       index_.find(TagKey{id, tag.iCommIdx, tag.iKeyIdx, tag.iSubkeyIdx, tag.iInstanceIdx, tag.iSecondInstanceIdx});
   if (found == index_.end() || found->second.empty()) return nullptr;
-  const SlotPos pos = *found->second.begin();  // the first in page order
+  const SlotPos pos = found->second.front();  // the first in page order
   PageOf(pos)->expiry = now + COMM_VALUE_PAGE_TTL_S;
   if (logLevel_ >= 3)
     hvwlog_print(HVLOG_MODULE_ENGINE, HVLOG_INFO, "(0x%p): CommValuePage, find value\n", static_cast<void*>(this));

@@ -21,7 +21,9 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "comm/internal/spare_nodes.h"
 #include "platform/mutex.h"
 #include "util/sem.h"
 
@@ -233,7 +235,13 @@ class CommValuePage {
   std::set<uint64_t> pagesWithExpired_;                      // ... with an expired value
   std::set<std::pair<int64_t, SlotPos>> expiring_;           // live values by expiry
   std::set<std::pair<int32_t, SlotPos>> byComm_;             // stored values by comm id
-  std::unordered_map<TagKey, std::set<SlotPos>, TagKeyHash> index_;
+  // Positions of the values of one tag, ascending (page order).
+  std::unordered_map<TagKey, std::vector<SlotPos>, TagKeyHash> index_;
+  // Each stored value adds an entry to the three indexes and its taking removes
+  // them: their nodes (and the position lists' room) are kept for the next.
+  SpareNodes<decltype(expiring_)> expiringSpares_;
+  SpareNodes<decltype(byComm_)> byCommSpares_;
+  SpareNodes<decltype(index_)> indexSpares_;
 };
 
 // Seconds since 1970 of the (injectable) wall clock.
