@@ -14,6 +14,8 @@ disagree or the settings were not pinned.
 """
 import argparse
 import json
+import os
+import re
 import statistics
 import sys
 from collections import defaultdict
@@ -43,6 +45,41 @@ def load(paths):
                     runs[name][key].append(float(value))
     context["allocators"] = sorted(allocators)
     return runs, errors, context
+
+
+def per_round(paths, keys):
+    """{(case, key): {round: value}} from the request files
+    (request-<case>-<round>.json), for ratios of the runs made side by side."""
+    out = defaultdict(dict)
+    for path in paths:
+        m = re.match(r"request-.*-(\d+)\.json$", os.path.basename(path))
+        if not m:
+            continue
+        with open(path) as f:
+            data = json.load(f)
+        for b in data.get("benchmarks", []):
+            if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+                continue
+            name = b.get("run_name", b["name"]).split("/iterations:")[0]
+            for key in keys:
+                if key in b:
+                    out[(name, key)][int(m.group(1))] = float(b[key])
+    return out
+
+
+def paired(rounds, ours, reference, key):
+    """Median of the per-round ratios ours/reference and the number of rounds:
+    each round runs the two cases one after the other, so a slow spell of the
+    machine lands on both figures of a round."""
+    a = rounds.get((ours, key), {})
+    b = rounds.get((reference, key), {})
+    ratios = [a[r] / b[r] for r in sorted(set(a) & set(b)) if b[r]]
+    return (statistics.median(ratios), len(ratios)) if ratios else (None, 0)
+
+
+def paired_text(pair):
+    value, n = pair
+    return "" if value is None else f"; per round: median {value:.2f}x over {n} rounds"
 
 
 class Figures:
@@ -124,6 +161,8 @@ def main(argv):
     commit = args.commit
     runs, errors, context = load(args.files)
     f = Figures(runs)
+    rounds = per_round(args.files, ("requests_per_s", "cpu_us_per_request"))
+    lo_pair = ("engine/https/loopback/foreground", "curl/https/loopback/reuse")
     program = None
     if args.program:
         with open(args.program) as pf:
@@ -234,7 +273,8 @@ def main(argv):
         ("HTTPS requests/s, 10 in flight, loopback",
          rate(e_https_lo) + span(f.spread("engine/https/loopback/foreground", "requests_per_s"), rate),
          rate(c_https_lo) + span(f.spread("curl/https/loopback/reuse", "requests_per_s"), rate)
-         + ratio(e_https_lo, c_https_lo), ">= 1.0x" + met(at_least(e_https_lo, c_https_lo, 1.0))),
+         + ratio(e_https_lo, c_https_lo) + paired_text(paired(rounds, *lo_pair, "requests_per_s")),
+         ">= 1.0x" + met(at_least(e_https_lo, c_https_lo, 1.0))),
         ("HTTPS requests/s, 10 in flight, 1-3 ms round trip",
          rate(e_https_rtt) + span(f.spread(f"engine/https/{RTT}/foreground", "requests_per_s"), rate),
          rate(c_https_rtt) + span(f.spread(f"curl/https/{RTT}/reuse", "requests_per_s"), rate)
@@ -245,7 +285,8 @@ def main(argv):
          + ratio(e_http_rtt, c_http_rtt), ">= 0.95x" + met(at_least(e_http_rtt, c_http_rtt, 0.95))),
         ("CPU per HTTPS request (the whole process), loopback / 1-3 ms round trip",
          f"{us(e_cpu_lo)} / {us(e_cpu_rtt)}", f"{us(c_cpu_lo)} / {us(c_cpu_rtt)}"
-         + ("" if e_cpu_lo is None or not c_cpu_lo else f" ({e_cpu_lo / c_cpu_lo:.2f}x loopback)"),
+         + ("" if e_cpu_lo is None or not c_cpu_lo else f" ({e_cpu_lo / c_cpu_lo:.2f}x loopback"
+            + paired_text(paired(rounds, *lo_pair, "cpu_us_per_request")) + ")"),
          "<= 1.2x curl's" + met(None if e_cpu_lo is None or not c_cpu_lo else e_cpu_lo / c_cpu_lo <= 1.2)),
         ("CPU per HTTP request (the whole process), 1-3 ms round trip, no connection reuse",
          us(f.med(f"engine/http/{RTT}/foreground", "cpu_us_per_request")),
@@ -311,7 +352,10 @@ def main(argv):
                "The engine logs as the program does (a file, maximum level 2). CPU per request: the benchmark "
                "process's CPU time over the run divided by its requests (the responder is another process). "
                "The first 10 requests of a run open the connections: they count in requests/s, not in the latency "
-               "figures (on both sides alike).")
+               "figures (on both sides alike). A goal is judged on the medians of the two sides; on loopback the "
+               "median of the per-round ratios is shown beside them (the two runs of a round follow each other, so "
+               "a slow spell of the machine lands on both): where the two disagree, the difference is the "
+               "machine's, not the code's.")
     out.append("- Fairness: every measured process (the benchmarks, the responder, the program and the bare window) "
                "runs under the same glibc allocator settings, pinned by bench/run-all and recorded by each process; "
                "without them glibc moves its mmap and trim thresholds with what a process freed before, so one side "
