@@ -24,7 +24,11 @@ RTT = "rtt1-3ms"
 
 
 def load(paths):
+    """Every run's figures by case and key; besides, for the request files
+    (request-<case>-<round>.json), each figure by round, for ratios of the runs
+    made side by side."""
     runs = defaultdict(lambda: defaultdict(list))
+    rounds = defaultdict(dict)
     errors = defaultdict(int)
     context = {}
     allocators = set()
@@ -33,6 +37,7 @@ def load(paths):
             data = json.load(f)
         context = context or data.get("context", {})
         allocators.add(data.get("context", {}).get("allocator", "not recorded"))
+        round_of = re.match(r"request-.*-(\d+)\.json$", os.path.basename(path))
         for b in data.get("benchmarks", []):
             if b.get("run_type", "iteration") != "iteration":
                 continue
@@ -43,28 +48,10 @@ def load(paths):
             for key, value in b.items():
                 if isinstance(value, (int, float)) and not isinstance(value, bool):
                     runs[name][key].append(float(value))
+                    if round_of:
+                        rounds[(name, key)][int(round_of.group(1))] = float(value)
     context["allocators"] = sorted(allocators)
-    return runs, errors, context
-
-
-def per_round(paths, keys):
-    """{(case, key): {round: value}} from the request files
-    (request-<case>-<round>.json), for ratios of the runs made side by side."""
-    out = defaultdict(dict)
-    for path in paths:
-        m = re.match(r"request-.*-(\d+)\.json$", os.path.basename(path))
-        if not m:
-            continue
-        with open(path) as f:
-            data = json.load(f)
-        for b in data.get("benchmarks", []):
-            if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
-                continue
-            name = b.get("run_name", b["name"]).split("/iterations:")[0]
-            for key in keys:
-                if key in b:
-                    out[(name, key)][int(m.group(1))] = float(b[key])
-    return out
+    return runs, rounds, errors, context
 
 
 def paired(rounds, ours, reference, key):
@@ -159,9 +146,8 @@ def main(argv):
     ap.add_argument("files", nargs="*")
     args = ap.parse_args(argv)
     commit = args.commit
-    runs, errors, context = load(args.files)
+    runs, rounds, errors, context = load(args.files)
     f = Figures(runs)
-    rounds = per_round(args.files, ("requests_per_s", "cpu_us_per_request"))
     lo_pair = ("engine/https/loopback/foreground", "curl/https/loopback/reuse")
     program = None
     if args.program:
