@@ -6,13 +6,16 @@ include(GoogleTest)
 
 # Every test executable links the process watchdog (tests/support/process_watchdog.cpp):
 # whatever a test process starts is ended when it goes, even when the run is killed.
-# It starts the watchdog program (process_watchdog_main.cpp) before main().
+# It starts the watchdog program (process_watchdog_main.cpp) before main(). With it
+# comes the test home (tests/support/test_home.cpp): HOME in a fresh folder of the
+# test process, so no test writes into the home of whoever runs it.
 add_executable(hv_test_watchdog_program ${CMAKE_SOURCE_DIR}/tests/support/process_watchdog_main.cpp)
 target_link_libraries(hv_test_watchdog_program PRIVATE hv_warnings)
 # Without the sanitizers: their start and exit checks cost more than the watchdog's work.
 target_compile_options(hv_test_watchdog_program PRIVATE -fno-sanitize=all)
 target_link_options(hv_test_watchdog_program PRIVATE -fno-sanitize=all)
-add_library(hv_test_watchdog OBJECT ${CMAKE_SOURCE_DIR}/tests/support/process_watchdog.cpp)
+add_library(hv_test_watchdog OBJECT ${CMAKE_SOURCE_DIR}/tests/support/process_watchdog.cpp
+            ${CMAKE_SOURCE_DIR}/tests/support/test_home.cpp)
 target_include_directories(hv_test_watchdog PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(hv_test_watchdog PRIVATE hv_warnings)
 target_compile_definitions(hv_test_watchdog PRIVATE HV_TEST_WATCHDOG_EXE="$<TARGET_FILE:hv_test_watchdog_program>")

@@ -17,6 +17,7 @@
 #include "SetupKit/ProcessControl.h"
 #include "SetupKit/ProductChecks.h"
 #include "SetupKit/SetupRegistry.h"
+#include "shell/QtLeakSuppressions.h"
 #include "platform/process_end.h"
 #include "support/setup_install_pages.h"
 #include "support/setup_sandbox.h"
@@ -193,17 +194,6 @@ TEST_F(InstallerEndToEnd, setup_install_FreshInstallFolderRulesAndStart) {
 
 }  // namespace
 
-// The xcb platform's screens and its D-Bus connection live until the process
-// ends; LeakSanitizer would report them at exit. Suppressed by library name.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libqxcb.so\n"
-         "leak:libQt5XcbQpa.so\n"
-         "leak:libfontconfig.so\n"
-         "leak:libdbus-1.so\n"
-         "leak:QPlatformScreen::QPlatformScreen\n"
-         "leak:QScreen::QScreen\n"
-         "leak:QWindowSystemInterface::handleScreenAdded\n";
-}
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "xcb");  // real windows on the virtual display

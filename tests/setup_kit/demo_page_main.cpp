@@ -10,10 +10,8 @@
 #include "SetupKit/CHvStatic.h"
 #include "SetupKit/CMainDlg.h"
 #include "SetupKit/HvDraw.h"
+#include "shell/QtLeakSuppressions.h"
 
-// The X platform plugin's D-Bus connection keeps a buffer until the process
-// ends; LeakSanitizer would report it at every exit. Suppressed by library name.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

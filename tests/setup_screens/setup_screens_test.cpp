@@ -31,6 +31,7 @@
 #include "Uninstall/CUninstallEnquireDlg.h"
 #include "Uninstall/CUninstallProgressDlg.h"
 #include "mainwindow_screens/display_support.h"
+#include "shell/QtLeakSuppressions.h"
 
 // Readable failure output for the fault lists.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
@@ -259,17 +260,6 @@ INSTANTIATE_TEST_SUITE_P(Languages, SetupPages, ::testing::Values("en", "de", "c
 
 }  // namespace
 
-// The xcb platform's screens and its D-Bus connection live until the process
-// ends; LeakSanitizer would report them at exit. Suppressed by library name.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libqxcb.so\n"
-         "leak:libQt5XcbQpa.so\n"
-         "leak:libfontconfig.so\n"
-         "leak:libdbus-1.so\n"
-         "leak:QPlatformScreen::QPlatformScreen\n"
-         "leak:QScreen::QScreen\n"
-         "leak:QWindowSystemInterface::handleScreenAdded\n";
-}
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
