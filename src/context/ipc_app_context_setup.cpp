@@ -1,7 +1,6 @@
 // Paths, client facts, deployment settings, request objects, regions and the
 // stores the context opens at its start.
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "context/ipc_app_context.h"
@@ -255,7 +254,12 @@ void IPCAppContext::ApplyDevicePasswordKeys() {
 
 int IPCAppContext::InstallationPasswordKey(int number, std::string* public_pem_out) {
   const std::string folder = std::string(data_path_) + "/" + kDeviceKeyFolder;
-  if (!plat::fs_exists(folder.c_str())) plat::fs_mkdir(folder.c_str());
+  // The private halves live here: a folder only the owner may enter.
+  if (plat::private_dir_make(folder.c_str()) != HV_PLAT_OK) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: key folder %s cannot be made private: %s\n", folder.c_str(),
+                 plat::LastErrorText().text);
+    return -1;
+  }
   const std::string stem = folder + "/password_key" + std::to_string(number);
   char public_pem[kNvramPublicKeySize] = {};
   char private_pem[kNvramPrivateKeySize] = {};
@@ -268,12 +272,18 @@ int IPCAppContext::InstallationPasswordKey(int number, std::string* public_pem_o
   }
   *public_pem_out = public_pem;
   // The public half for the devices of this installation; the key in use is the pair's.
+  // Written as the private half is (a new file that takes the name once whole),
+  // so whatever stands at the name, a link included, is replaced, never written through.
   std::string shown;
   if (DeploymentSettings::ReadWholeFile(stem + ".pem", &shown) != 0 || shown != *public_pem_out) {
-    std::ofstream out(stem + ".pem", std::ios::binary | std::ios::trunc);
-    out << *public_pem_out;
-    out.close();
-    if (!out) hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s.pem cannot be written\n", stem.c_str());
+    const int written =
+        plat::private_file_publish((stem + ".pem").c_str(), public_pem_out->data(), public_pem_out->size(),
+                                   plat::kPublishReplace | plat::kPublishReadable);
+    if (written != HV_PLAT_OK) {
+      hvwlog_print(
+          kLogModule, HVLOG_ERROR, "IPCAppContext:: %s.pem cannot be written: %s\n", stem.c_str(),
+          written == HV_PLAT_UNSAFE_DIR ? hv_result_text(HV_FAMILY_PLAT, written) : plat::LastErrorText().text);
+    }
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 // stand-in keeps there what it makes at its first start: cloud-ca.pem and
 // cloud-ca.key (its CA, the key owner-only; a program folder pins the
 // certificate) and cloud-account.password (the account's password, owner-only).
+// DIR must be a folder only its owner may write (a stand-in refuses any other).
 // --init makes those and exits, so a layout can pin the CA before any start.
 // --parent: the stand-in ends with that process (its starter), which is how a
 // program folder's server/start.sh ends it with the back end. Once it listens it
@@ -40,13 +41,14 @@ int Fail(int code, const std::string& why) {
   return code;
 }
 
-// The password of a first start: 24 hexadecimal characters, kept owner-only.
-std::string LoadOrMakePassword(const std::string& path) {
+// The password of a first start: 24 hexadecimal characters, kept owner-only
+// from the file's first byte. "" when it cannot be written (error says why).
+std::string LoadOrMakePassword(const std::string& path, std::string* error) {
   std::string text = standin::ReadWholeFile(path);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (!text.empty()) return text;
   text = cloudstandin::RandomHex(24);
-  return standin::WriteWholeFile(path, text + "\n", true) ? text : std::string();
+  return standin::WriteWholeFile(path, text + "\n", true, error) ? text : std::string();
 }
 
 }  // namespace
@@ -77,8 +79,8 @@ int main(int argc, char** argv) {
   const standin::TestCa ca = standin::LoadOrCreateCa(dir + "/cloud-ca.pem", dir + "/cloud-ca.key",
                                                      "Omnel cloud stand-in CA", kCaDays, kServerDays, &error);
   if (!ca.ok()) return Fail(kExitSetup, error);
-  const std::string password = LoadOrMakePassword(dir + "/cloud-account.password");
-  if (password.empty()) return Fail(kExitSetup, "cannot write " + dir + "/cloud-account.password");
+  const std::string password = LoadOrMakePassword(dir + "/cloud-account.password", &error);
+  if (password.empty()) return Fail(kExitSetup, "cannot write the account password " + error);
   if (init_only) return 0;
 
   if (parent != 0 && plat::process_end_with_parent(parent) != HV_PLAT_OK) {
@@ -101,10 +103,10 @@ int main(int argc, char** argv) {
   }
   account.SetOwnAddress("127.0.0.1", server.port());
   // The pid last: its presence tells a starter that the port file is there too.
-  if (!standin::WriteWholeFile(dir + "/cloud.port", std::to_string(server.port()) + "\n", false) ||
-      !standin::WriteWholeFile(dir + "/cloud.pid", std::to_string(plat::process_self_id()) + "\n", false)) {
+  if (!standin::WriteWholeFile(dir + "/cloud.port", std::to_string(server.port()) + "\n", false, &error) ||
+      !standin::WriteWholeFile(dir + "/cloud.pid", std::to_string(plat::process_self_id()) + "\n", false, &error)) {
     server.Stop();
-    return Fail(kExitSetup, "cannot write the port and pid files");
+    return Fail(kExitSetup, "cannot write the port and pid files: " + error);
   }
   plat::Poller poller;
   for (;;) {

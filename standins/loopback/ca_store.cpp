@@ -1,40 +1,25 @@
 #include "loopback/ca_store.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <system_error>
+
+#include "platform/private_file.h"
+#include "platform/result.h"
 
 namespace standin {
 
-namespace fs = std::filesystem;
-
-bool WriteWholeFile(const std::string& path, const std::string& text, bool owner_only) {
-  const std::string part = path + ".part";
-  std::error_code ec;
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const fs::perms perms =
-        owner_only ? fs::perms::owner_read | fs::perms::owner_write
-                   : fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
-    fs::permissions(part, perms, fs::perm_options::replace, ec);
-    if (ec) {
-      out.close();
-      fs::remove(part, ec);
-      return false;
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(part, ec);
-      return false;
-    }
+bool WriteWholeFile(const std::string& path, const std::string& text, bool owner_only, std::string* error) {
+  // A fresh file of a unique name, owner-only before its first byte, takes the
+  // name once whole: no other user reads a key while it is written, and a link
+  // planted in the folder never carries the text elsewhere.
+  const int flags = plat::kPublishReplace | (owner_only ? 0 : plat::kPublishReadable);
+  const int r = plat::private_file_publish(path.c_str(), text.data(), text.size(), flags);
+  if (r == HV_PLAT_OK) return true;
+  if (error != nullptr) {
+    *error = path + ": " +
+             (r == HV_PLAT_UNSAFE_DIR ? std::string(hv_result_text(HV_FAMILY_PLAT, r)) : plat::LastErrorText().text);
   }
-  fs::rename(part, path, ec);
-  if (ec) fs::remove(part, ec);
-  return !ec;
+  return false;
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -55,8 +40,10 @@ TestCa LoadOrCreateCa(const std::string& cert_path, const std::string& key_path,
     return ca;
   }
   // The key first: a readable certificate without its key would be replaced again.
-  if (!WriteWholeFile(key_path, ca.identity().key_pem, true) || !WriteWholeFile(cert_path, ca.cert_pem(), false)) {
-    if (error != nullptr) *error = "cannot write the CA files " + cert_path + " and " + key_path;
+  std::string why;
+  if (!WriteWholeFile(key_path, ca.identity().key_pem, true, &why) ||
+      !WriteWholeFile(cert_path, ca.cert_pem(), false, &why)) {
+    if (error != nullptr) *error = "cannot write the CA files " + cert_path + " and " + key_path + ": " + why;
     return TestCa();
   }
   return TestCa::FromPem(ca.identity(), issue_days);

@@ -14,9 +14,12 @@ namespace standin {
 TestCa LoadOrCreateCa(const std::string& cert_path, const std::string& key_path, const std::string& common_name,
                       int ca_days, int issue_days, std::string* error);
 
-// Writes the whole text through a file beside path that takes its place at the
-// end; owner_only makes it mode 0600 before anything is written. false on failure.
-bool WriteWholeFile(const std::string& path, const std::string& text, bool owner_only);
+// Writes the whole text into a new file of a unique name beside path, created
+// owner-only before its first byte, that takes path's place once whole (a link
+// at path is replaced, never followed); owner_only keeps it mode 0600, else it
+// becomes 0644 once whole. The folder must be one only its owner may write.
+// false on failure, with error (may be null) naming the path and the reason.
+bool WriteWholeFile(const std::string& path, const std::string& text, bool owner_only, std::string* error = nullptr);
 // The whole file ("" when it cannot be read).
 std::string ReadWholeFile(const std::string& path);
 

@@ -320,6 +320,40 @@ TEST(sdk_app_setup_Deployment, WithoutDeployedKeysTheInstallationMakesItsOwnPair
   IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
 }
 
+// The public halves are written as new files that take their names once
+// whole: a link planted at such a name is replaced and its target never
+// written, a stale text is replaced, and the folder of the private halves is
+// made the owner's alone.
+TEST(sdk_app_setup_Deployment, PublicHalvesNeverWriteThroughALink) {
+  namespace sfs = std::filesystem;
+  testsupport::TempDir data, elsewhere;
+  sfs::create_directory(data.Sub("devices"));
+  sfs::permissions(data.Sub("devices"), sfs::perms::owner_all | sfs::perms::group_all | sfs::perms::others_all);
+  const std::string victim = elsewhere.Sub("victim.conf");
+  std::ofstream(victim) << "keep";
+  sfs::create_symlink(victim, data.Sub("devices/password_key1.pem"));
+  std::ofstream(data.Sub("devices/password_key2.pem")) << "stale";
+  IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
+  {
+    IPCAppContext ctx;
+    ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
+    ctx.LoadDeploymentSettings();
+  }
+  std::ifstream kept(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+  EXPECT_EQ(sfs::status(data.Sub("devices")).permissions() & sfs::perms::all, sfs::perms::owner_all);
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    const std::string stem = data.Sub("devices/password_key" + std::to_string(n));
+    ASSERT_TRUE(sfs::is_regular_file(sfs::symlink_status(stem + ".pem")));
+    char pub[1024], priv[2048];
+    ASSERT_EQ(rsa_keypair_load_or_create((stem + ".key").c_str(), pub, sizeof pub, priv, sizeof priv), 0);
+    std::ifstream shown(stem + ".pem");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(shown), {}), std::string(pub));
+  }
+  IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
+}
+
 TEST(sdk_app_setup_Deployment, PortsOutsideTheRangeTakeTheDefault) {
   struct Case {
     const char* text;

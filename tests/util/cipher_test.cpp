@@ -1,13 +1,17 @@
 // RSA text helpers and the installation key file, HMAC-SHA1/SHA-1, AES-128.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/log_capture.h"
+#include "util/hvwlog.h"
 #include "util/internal/aes_util.h"
 #include "util/rsa_util.h"
 #include "util/sha1_hmac.h"
@@ -196,6 +200,13 @@ class RsaKeyFileTest : public ::testing::Test {
     cipherfs::remove_all(dir_, ec);
   }
   cipherfs::perms Perms() const { return cipherfs::status(path_).permissions() & cipherfs::perms::mask; }
+  // The names in the folder, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : cipherfs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   std::string dir_;
   std::string path_;
   char pub_[640] = {};
@@ -205,7 +216,7 @@ class RsaKeyFileTest : public ::testing::Test {
 TEST_F(RsaKeyFileTest, CreatedOnceOwnerOnlyThenLoaded) {
   ASSERT_EQ(rsa_keypair_load_or_create(path_.c_str(), pub_, sizeof pub_, priv_, sizeof priv_), 0);
   EXPECT_EQ(Perms(), cipherfs::perms::owner_read | cipherfs::perms::owner_write);
-  EXPECT_FALSE(cipherfs::exists(path_ + ".tmp"));
+  EXPECT_EQ(Names(), std::vector<std::string>{"nvram_key.pem"});  // nothing written beside it stays
   std::ifstream in(path_);
   const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(stored, priv_);
@@ -240,7 +251,50 @@ TEST_F(RsaKeyFileTest, RefusesDamagedFileMissingFolderAndSmallBuffers) {
   const std::string fresh = dir_ + "/fresh.pem";
   EXPECT_EQ(rsa_keypair_load_or_create(fresh.c_str(), pub_, 100, priv_, sizeof priv_), -1);
   EXPECT_FALSE(cipherfs::exists(fresh));
-  EXPECT_FALSE(cipherfs::exists(fresh + ".tmp"));
+  EXPECT_EQ(Names(), std::vector<std::string>{"nvram_key.pem"});
+}
+
+// A key file left empty or cut short is refused with a line that says so, and
+// kept: the stored credentials were sealed under the key it held.
+TEST_F(RsaKeyFileTest, EmptyOrCutShortFileIsRefusedClearlyNotReplaced) {
+  char whole_pub[640];
+  char whole_priv[1280];
+  ASSERT_EQ(rsa_generate_keypair_pem(whole_pub, sizeof whole_pub, whole_priv, sizeof whole_priv), 0);
+  const std::string whole(whole_priv);
+  const struct {
+    const char* name;
+    std::string text;
+    std::string line;
+  } cases[] = {{"empty", "", "#ERROR# Key file " + path_ + " is empty"},
+               {"cut short", whole.substr(0, whole.size() / 2),
+                "#ERROR# Key file " + path_ + " does not hold a whole, usable key"},
+               {"end line missing", whole.substr(0, whole.rfind("-----END")),
+                "#ERROR# Key file " + path_ + " does not hold a whole, usable key"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    { std::ofstream(path_, std::ios::binary | std::ios::trunc) << c.text; }
+    cipherfs::permissions(path_, cipherfs::perms::owner_read | cipherfs::perms::owner_write);
+    testsupport::LogCapture log(HVLOG_MODULE_BASE, HVLOG_ERROR);
+    EXPECT_EQ(rsa_keypair_load_or_create(path_.c_str(), pub_, sizeof pub_, priv_, sizeof priv_), -1);
+    EXPECT_NE(log.Text().find(c.line), std::string::npos);
+    std::ifstream in(path_, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+  }
+}
+
+// The key is written only into a folder nobody but its owner may write; in any
+// other, another user could take or swap the name.
+TEST_F(RsaKeyFileTest, FolderOthersMayWriteIsRefused) {
+  const std::string shared = dir_ + "/shared";
+  cipherfs::create_directory(shared);
+  cipherfs::permissions(shared, cipherfs::perms::owner_all | cipherfs::perms::group_all | cipherfs::perms::others_all);
+  const std::string key = shared + "/nvram_key.pem";
+  testsupport::LogCapture log(HVLOG_MODULE_BASE, HVLOG_ERROR);
+  EXPECT_EQ(rsa_keypair_load_or_create(key.c_str(), pub_, sizeof pub_, priv_, sizeof priv_), -1);
+  EXPECT_NE(log.Text().find("#ERROR# Key file " + key + " not written: its folder may be written by others"),
+            std::string::npos);
+  EXPECT_TRUE(cipherfs::is_empty(shared));
+  EXPECT_STREQ(priv_, "");
 }
 
 TEST(Sha1Hmac, Rfc2202Vectors) {

@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/gate.h"
 #include "support/temp_dir.h"
 #include "util/internal/bit_reader.h"
 
@@ -50,6 +53,28 @@ TEST_F(MkdirPTest, CreatesNestedPathsAndAcceptsExistingOnes) {
   EXPECT_EQ(mkdir_p((nested + "/").c_str()), 0);
   EXPECT_EQ(mkdir_p(""), 0);
   EXPECT_EQ(mkdir_p(nullptr), -1);
+}
+
+// Starts that make the same folders at once: the one that finds a folder made
+// a moment ago by another treats it as made.
+TEST_F(MkdirPTest, FoldersMadeMeanwhileByAnotherCountAsMade) {
+  constexpr int kStarts = 8;
+  for (int round = 0; round < 40; ++round) {
+    const std::string nested = Path("r" + std::to_string(round) + "/data/devices/keys");
+    testsupport::Gate start;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> starts;
+    for (int i = 0; i < kStarts; ++i) {
+      starts.emplace_back([&] {
+        start.Wait();
+        if (mkdir_p(nested.c_str()) != 0) ++failures;
+      });
+    }
+    start.Open();
+    for (std::thread& t : starts) t.join();
+    ASSERT_EQ(failures.load(), 0) << "round " << round;
+    EXPECT_TRUE(stdfs::is_directory(nested));
+  }
 }
 
 TEST_F(MkdirPTest, FileInTheWayOrOverlongPathFails) {

@@ -1,11 +1,35 @@
 // Files and folders only their owner may use: the stores that hold device
-// credentials and tokens, the installation's key file and the data folder that
-// holds them. Creation asks for owner-only rights from the start (no window in
-// which another user could open the file); an existing entry with wider rights
-// is narrowed. Symbolic links are never followed for files. Thread-safe.
+// credentials and tokens, the installation's key files, the stand-ins' CA keys
+// and the data folder that holds them. Creation asks for owner-only rights from
+// the start (no window in which another user could open the file); an existing
+// entry with wider rights is narrowed. Symbolic links are never followed for
+// files. Thread-safe.
 #pragma once
+#include <cstddef>
 
 namespace plat {
+
+// How private_file_publish treats the name and the finished file.
+enum PublishFlags : int {
+  kPublishIfAbsent = 0,  // a name that is taken stays as it is: HV_PLAT_EXISTS
+  kPublishReplace = 1,   // the new file takes the place of what stands at the name (never a folder)
+  kPublishReadable = 2,  // a text that is no secret: readable by all (0644) once whole; else 0600
+};
+
+// Writes a new file whole and only then gives it its name, so no reader ever
+// sees it torn and no other user ever sees a secret: the len bytes of data go
+// into a file of a unique name in path's folder, created owner-only with
+// O_EXCL|O_NOFOLLOW before its first byte, written and synced, then renamed
+// to path (replacing nothing unless kPublishReplace), and the folder is synced.
+// The folder must be one only its owner may write (owned by the caller or the
+// superuser, no write right for group or others); a link at path is never
+// followed. Writes ask the write-fault source (platform/fs.h).
+// HV_PLAT_OK when the file stands at path; HV_PLAT_EXISTS when something
+// already stands there (kPublishIfAbsent; it is left untouched, the caller
+// reads what another writer put there); HV_PLAT_UNSAFE_DIR when others may
+// write the folder; HV_PLAT_FAILED otherwise (the system error is kept). On
+// every failure the unique file is gone and path is unchanged.
+int private_file_publish(const char* path, const void* data, size_t len, int flags);
 
 // Creates path as an empty file with mode 0600 when it is absent; an existing
 // regular file keeps its owner's read and write rights and loses all others

@@ -5,7 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "platform/fs.h"
+#include "platform/random.h"
 #include "platform/result.h"
 
 namespace plat {
@@ -33,7 +39,117 @@ int narrow_path(const char* path, int flags, bool want_dir) {
   return r;
 }
 
+// Opens the folder of path and splits off the plain name. HV_PLAT_OK with the
+// folder's descriptor, HV_PLAT_UNSAFE_DIR when others may write the folder.
+int open_publish_dir(const char* path, int* dir_fd, std::string* name) {
+  const char* slash = std::strrchr(path, '/');
+  const std::string dir = slash == nullptr ? std::string(".")
+                          : slash == path  ? std::string("/")
+                                           : std::string(path, slash);
+  *name = slash == nullptr ? path : slash + 1;
+  if (name->empty() || *name == "." || *name == "..") return result_from_errno(EINVAL);
+  // The folder may be reached through a link (a data folder kept elsewhere);
+  // everything below happens relative to what was opened, so a folder swapped
+  // afterwards is never written.
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return record_errno();
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int r = record_errno();
+    close(fd);
+    return r;
+  }
+  // Another user who may write the folder could take or swap any name in it.
+  if ((st.st_uid != geteuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    close(fd);
+    result_from_errno(EPERM);
+    return HV_PLAT_UNSAFE_DIR;
+  }
+  *dir_fd = fd;
+  return HV_PLAT_OK;
+}
+
+// Creates the unique file beside name: owner-only, never through a link, never
+// an existing file. The descriptor, or -1 (the system error kept).
+int create_unique(int dir_fd, const std::string& name, std::string* unique) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    unsigned char bits[8];
+    if (random_bytes(bits, sizeof bits) != HV_PLAT_OK) return -1;
+    char suffix[2 * sizeof bits + 1];
+    for (size_t i = 0; i < sizeof bits; ++i) std::snprintf(suffix + 2 * i, 3, "%02x", bits[i]);
+    *unique = name + "." + suffix + ".part";
+    const int fd =
+        openat(dir_fd, unique->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  record_errno();
+  return -1;
+}
+
+// Writes all len bytes, synced. HV_PLAT_OK or HV_PLAT_FAILED.
+int write_whole(int fd, const void* data, size_t len, mode_t mode) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  while (len > 0) {
+    const int64_t n = fs_fd_write(fd, p, len);
+    if (n < 0) return HV_PLAT_FAILED;
+    // A write that stores nothing would repeat for ever.
+    if (n == 0) return result_from_errno(EIO);
+    p += n;
+    len -= static_cast<size_t>(n);
+  }
+  // The exact rights whatever the umask took away, before the name is given.
+  if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return record_errno();
+  return HV_PLAT_OK;
+}
+
+// Gives the unique file its name. HV_PLAT_OK, HV_PLAT_EXISTS or HV_PLAT_FAILED.
+int place_unique(int dir_fd, const std::string& unique, const std::string& name, bool replace) {
+  if (replace) return renameat(dir_fd, unique.c_str(), dir_fd, name.c_str()) == 0 ? HV_PLAT_OK : record_errno();
+  if (renameat2(dir_fd, unique.c_str(), dir_fd, name.c_str(), RENAME_NOREPLACE) == 0) return HV_PLAT_OK;
+  if (errno != EINVAL && errno != ENOSYS) {
+    if (errno != EEXIST) return record_errno();
+    result_from_errno(EEXIST);
+    return HV_PLAT_EXISTS;
+  }
+  // A file system without the flag: a hard link refuses a taken name too.
+  if (linkat(dir_fd, unique.c_str(), dir_fd, name.c_str(), 0) != 0) {
+    if (errno != EEXIST) return record_errno();
+    result_from_errno(EEXIST);
+    return HV_PLAT_EXISTS;
+  }
+  unlinkat(dir_fd, unique.c_str(), 0);
+  return HV_PLAT_OK;
+}
+
 }  // namespace
+
+int private_file_publish(const char* path, const void* data, size_t len, int flags) {
+  if (path == nullptr || path[0] == '\0' || (data == nullptr && len > 0)) return result_from_errno(EINVAL);
+  int dir_fd = -1;
+  std::string name;
+  int r = open_publish_dir(path, &dir_fd, &name);
+  if (r != HV_PLAT_OK) return r;
+  std::string unique;
+  const int fd = create_unique(dir_fd, name, &unique);
+  if (fd < 0) {
+    close(dir_fd);
+    return HV_PLAT_FAILED;
+  }
+  r = write_whole(fd, data, len, (flags & kPublishReadable) != 0 ? 0644 : 0600);
+  if (close(fd) != 0 && r == HV_PLAT_OK) r = record_errno();
+  if (r == HV_PLAT_OK) r = place_unique(dir_fd, unique, name, (flags & kPublishReplace) != 0);
+  if (r != HV_PLAT_OK) {
+    // Only the file this call made (the kept error stays the one reported).
+    unlinkat(dir_fd, unique.c_str(), 0);
+  } else {
+    // The name itself must last a crash too. Some file systems refuse to sync a
+    // folder; the file is in place all the same.
+    fsync(dir_fd);
+  }
+  close(dir_fd);
+  return r;
+}
 
 int private_file_make(const char* path) {
   if (path == nullptr || path[0] == '\0') return HV_PLAT_FAILED;

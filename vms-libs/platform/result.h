@@ -15,7 +15,9 @@
   XX(PLAT, OK, 0, "done")                               \
   XX(PLAT, FAILED, -1, "failed (see the system error)") \
   XX(PLAT, TIMEOUT, -2, "timed out")                    \
-  XX(PLAT, WOULD_BLOCK, -3, "would block, call again")
+  XX(PLAT, WOULD_BLOCK, -3, "would block, call again")  \
+  XX(PLAT, EXISTS, -4, "the name is taken")             \
+  XX(PLAT, UNSAFE_DIR, -5, "the folder may be written by others than its owner")
 
 // Byte transports (TCP, TLS, UDP, HTTP clients): a byte count or one of these.
 #define HV_RESULT_MAP_NET(XX)                            \

@@ -20,7 +20,9 @@ int ensure_directory(const char* prefix) {
   if (prefix[0] == '\0') return 0;
   plat::FileStatus st;
   if (plat::fs_stat(prefix, &st) == HV_PLAT_OK) return st.is_dir ? 0 : -1;
-  return plat::fs_mkdir(prefix) == HV_PLAT_OK ? 0 : -1;
+  if (plat::fs_mkdir(prefix) == HV_PLAT_OK) return 0;
+  // Another process (a second start) may have made it since the look above.
+  return plat::fs_stat(prefix, &st) == HV_PLAT_OK && st.is_dir ? 0 : -1;
 }
 
 }  // namespace

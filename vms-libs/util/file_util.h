@@ -22,7 +22,8 @@ struct file_info {
 enum { kFileInfoDirectory = 16 };
 
 // Creates every missing directory along path ('/' or '\\' separated, at most
-// 255 characters). 0, or -1 when a creation fails or a non-directory is in the way.
+// 255 characters). 0, or -1 when a creation fails or a non-directory is in the way;
+// a folder another process makes at the same time counts as made.
 int mkdir_p(const char* path);
 // Copies the text after the last separator ('/' or '\\') into out (at least 260
 // bytes). -1 for a null argument or a path without a separator.

@@ -252,7 +252,9 @@ int rsa_keypair_load(const char* path, char* public_pem, size_t public_cap, char
   std::fclose(f);
   if (!read_ok || n == 0) {
     OPENSSL_cleanse(text, sizeof text);
-    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "#ERROR# Key file %s is unreadable\n", path);
+    // An empty file is no key to use, and no key to replace either: the
+    // installation's stored credentials were sealed under the one it held.
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "#ERROR# Key file %s is %s\n", path, read_ok ? "empty" : "unreadable");
     return -1;
   }
   text[n] = '\0';
@@ -264,7 +266,9 @@ int rsa_keypair_load(const char* path, char* public_pem, size_t public_cap, char
   if (rsa_key_fits_format(key)) r = rsa_pem_texts(key, public_pem, public_cap, private_pem, private_cap);
   EVP_PKEY_free(key);
   ERR_clear_error();
-  if (r != 0) hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "#ERROR# Key file %s does not hold a usable key\n", path);
+  if (r != 0) {
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "#ERROR# Key file %s does not hold a whole, usable key\n", path);
+  }
   return r;
 }
 
@@ -278,36 +282,21 @@ int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public
   if (plat::fs_exists(path)) return rsa_keypair_load(path, public_pem, public_cap, private_pem, private_cap);
 
   if (rsa_generate_keypair_pem(public_pem, public_cap, private_pem, private_cap) != 0) return -1;
-  // Written beside the target, created owner-only before any byte of the key
-  // goes in, then moved into place only while the target is still free.
-  const std::string tmp = std::string(path) + ".tmp";
-  plat::fs_remove_file(tmp.c_str());
-  bool ok = plat::private_file_make(tmp.c_str()) == HV_PLAT_OK;
-  std::FILE* f = ok ? std::fopen(tmp.c_str(), "wbe") : nullptr;
-  if (ok && f == nullptr) plat::record_errno();
-  ok = f != nullptr;
-  const size_t len = std::strlen(private_pem);
-  if (ok) ok = plat::fs_file_write(f, private_pem, len) == len;
-  if (ok && std::fflush(f) != 0) {
-    plat::record_errno();
-    ok = false;
-  }
-  if (f && std::fclose(f) != 0) {
-    plat::record_errno();
-    ok = false;
-  }
-  const bool placed = ok && plat::fs_rename_noreplace(tmp.c_str(), path) == HV_PLAT_OK;
-  if (!placed) {
-    const plat::LastErrorText why;  // before the clean-up below records errors of its own
-    plat::fs_remove_file(tmp.c_str());
-    OPENSSL_cleanse(private_pem, private_cap);
-    public_pem[0] = '\0';
-    // Another start made the file first: that one is the installation's pair.
-    if (ok && plat::fs_exists(path)) {
-      return rsa_keypair_load(path, public_pem, public_cap, private_pem, private_cap);
-    }
+  // Owner-only from its first byte, and under its name only once whole: a
+  // start that reads it never sees a torn key, and of several starts making
+  // one at the same time the first to place its key wins.
+  const int placed = plat::private_file_publish(path, private_pem, std::strlen(private_pem), plat::kPublishIfAbsent);
+  if (placed == HV_PLAT_OK) return 0;
+  const plat::LastErrorText why;
+  OPENSSL_cleanse(private_pem, private_cap);
+  public_pem[0] = '\0';
+  // Another start placed its key first: that one is the installation's pair.
+  if (placed == HV_PLAT_EXISTS) return rsa_keypair_load(path, public_pem, public_cap, private_pem, private_cap);
+  if (placed == HV_PLAT_UNSAFE_DIR) {
+    hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR,
+                 "#ERROR# Key file %s not written: its folder may be written by others than its owner\n", path);
+  } else {
     hvwlog_print(HVLOG_MODULE_BASE, HVLOG_ERROR, "#ERROR# Failed to write the key file %s: %s\n", path, why.text);
-    return -1;
   }
-  return 0;
+  return -1;
 }

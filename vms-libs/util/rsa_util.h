@@ -38,12 +38,13 @@ int rsa_generate_keypair_pem(char* public_pem, size_t public_cap, char* private_
 
 // Loads the installation's key pair from path (a PKCS#8 private key PEM file),
 // or, when nothing exists at path, generates a pair and writes it there with
-// mode 0600 (written beside it, owner-only from its creation, and moved into
-// place only while the path is still free, so a torn file never appears and an
-// existing one is never replaced; when another start made the file first, that
-// one is loaded). A file with wider permissions is narrowed to its owner. The
-// public text is derived from the private key. 0, or -1 (logged once: an
-// unreadable or damaged file, not a 1024-bit RSA key, a missing folder,
-// buffers too small).
+// mode 0600 (into a file of a unique name beside it, owner-only from its
+// creation, synced, and given the name only while the path is still free, so a
+// torn or empty file never appears and an existing one is never replaced; when
+// another start placed its file first, that one is loaded and returned). The
+// folder must be one only its owner may write. A file with wider permissions
+// is narrowed to its owner. The public text is derived from the private key.
+// 0, or -1 (logged once: an empty, unreadable or damaged file, not a 1024-bit
+// RSA key, a missing folder or one others may write, buffers too small).
 int rsa_keypair_load_or_create(const char* path, char* public_pem, size_t public_cap, char* private_pem,
                                size_t private_cap);
