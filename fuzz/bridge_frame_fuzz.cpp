@@ -1,7 +1,9 @@
-// The frames the WebSocket bridge takes from the front end: any text is read
-// for a finished download, and a downloadFile frame the browser builds around
-// any data reads the same way as the data alone says. Also the frames the
-// bridge sends: one around any JSON data is a JSON object again.
+// The frames the WebSocket bridge takes from the front end, as the WebSocket
+// layer hands them over: decoded text (bytes that are no UTF-8 arrive as
+// replacement marks). Any such text is read for a finished download, and a
+// downloadFile frame the browser builds around any data reads the same way as
+// the data alone says. Also the frames the bridge sends: one around any JSON
+// data is a JSON object again.
 #include <cstdint>
 #include <string>
 
@@ -10,27 +12,31 @@
 #include <QString>
 
 #include "fuzz_input.h"
-#include "json_keys.h"
 #include "shell/bridge/BridgeFrames.h"
+#include "util/json_keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
-  const std::string text = in.Rest();
-  if (fuzz::JsonKeyTwice(text)) return 0;
-  const QString frame = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+  const std::string raw = in.Rest();
+  const QString frame = QString::fromUtf8(raw.data(), static_cast<int>(raw.size()));
+  // Every reading below starts from the decoded text, as the bridge's does.
+  const QByteArray text = frame.toUtf8();
   isCompletedDownloadFrame(frame);
 
+  // Qt's reader leaks on a key named twice even in a text it then refuses: the
+  // checks below read only what the bridge's own guard lets through.
+  if (json_text_duplicate_keys(text.constData(), static_cast<size_t>(text.size())) != 0) return 0;
+
   QJsonParseError err{};
-  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &err);
+  const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
   if (err.error != QJsonParseError::NoError || !doc.isObject()) return 0;
   // The data goes in as the text it came as: Qt's own writer (toJson) leaks a
   // document holding a key twice, and the bridge never writes one it read.
-  const QString json = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
   const bool completed = doc.object().value(QStringLiteral("isCompleted")).toBool(false);
-  if (isCompletedDownloadFrame("{\"message\":\"downloadFile\",\"data\":" + json + "}") != completed) {
+  if (isCompletedDownloadFrame("{\"message\":\"downloadFile\",\"data\":" + frame + "}") != completed) {
     __builtin_trap();
   }
-  const QJsonDocument sent = QJsonDocument::fromJson(bridgeFrameOf("updateFilePath", json).toUtf8(), &err);
+  const QJsonDocument sent = QJsonDocument::fromJson(bridgeFrameOf("updateFilePath", frame).toUtf8(), &err);
   if (err.error != QJsonParseError::NoError || !sent.isObject() ||
       sent.object().value("data").toObject() != doc.object()) {
     __builtin_trap();

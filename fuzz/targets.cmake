@@ -21,6 +21,7 @@ if(Qt5Core_FOUND)
                  QT_SOURCES SetupKit/SetupLanguage.cpp SetupKit/SetupPaths.cpp shell/bridge/LocalStatusToken.cpp
                             shell/mainwindow/WardlineRules.cpp shell/settings/LanguageTable.cpp)
   hv_fuzz_target(bridge_frame LIBS Qt5::Core sdk::comm QT_SOURCES shell/bridge/BridgeFrames.cpp)
+  hv_fuzz_target(bridge_dispatch LIBS Qt5::Core sdk::comm QT_SOURCES shell/bridge/BridgeFrames.cpp)
 endif()
 hv_fuzz_target(service_urls LIBS sdk::cloudapi)
 hv_fuzz_target(cloud_row_decoder LIBS sdk::devicereaders sdk::cloudapi)

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "shell/common/ShellCommon.h"
 #include "util/json_keys.h"
 
 QString bridgeFrameOf(const QString& message, const QString& data) {
@@ -26,4 +27,12 @@ bool isCompletedDownloadFrame(const QString& frame) {
   if (!readBridgeFrame(frame, &o)) return false;
   return o.value("message").toString() == "downloadFile" &&
          o.value("data").toObject().value("isCompleted").toBool(false);
+}
+
+FrontEndRequest readFrontEndMessage(const QString& message) {
+  // The whole message is converted for the log only when the line is written.
+  if (hvwlog_enabled(kHvShellLogModule, HVLOG_INFO)) {
+    hvwlog_print(kHvShellLogModule, HVLOG_INFO, "receive message: %s\n", message.toUtf8().constData());
+  }
+  return isCompletedDownloadFrame(message) ? FrontEndRequest::kDownloadDone : FrontEndRequest::kNothing;
 }

@@ -12,6 +12,7 @@
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
 
+#include "platform/socket.h"
 #include "shell/bridge/BridgeFrames.h"
 #include "shell/bridge/LocalStatusToken.h"
 #include "shell/common/ShellCommon.h"
@@ -138,14 +139,39 @@ void MyWebSocketServer::expireHandshakes() {
   if (handshaking_.isEmpty()) handshake_sweep_.stop();
 }
 
+int MyWebSocketServer::unkeyedWaiting() const {
+  int n = 0;
+  for (const Waiting& w : handshaking_) n += (!w.socket.isNull() && !showsKey(w.socket)) ? 1 : 0;
+  return n;
+}
+
+void MyWebSocketServer::makeRoom() {
+  // New connections are taken before the event loop gets to the waiting ones'
+  // bytes: what they have sent is read first, so the browser's request, there
+  // already, is seen instead of being dropped unread.
+  const QList<Waiting> waiting = handshaking_;
+  for (const Waiting& w : waiting) {
+    if (w.socket.isNull()) continue;
+    const int fd = static_cast<int>(w.socket->socketDescriptor());
+    // Only a socket with bytes for it is asked: asking one without would mark
+    // it with a time-out error.
+    if (fd >= 0 && plat::socket_poll(fd, plat::kReadyRead, 0) > 0) w.socket->waitForReadyRead(0);
+  }
+  if (unkeyedWaiting() < kMaxHandshakes) return;
+  for (int i = 0; i < handshaking_.size(); ++i) {
+    QTcpSocket* socket = handshaking_[i].socket;
+    if (socket == nullptr || showsKey(socket)) continue;
+    // The newest may be the browser; the oldest has had its time to speak.
+    handshaking_.removeAt(i);
+    refuse(socket, "too many handshakes at once, the oldest dropped");
+    return;
+  }
+}
+
 void MyWebSocketServer::slotTcpConnection() {
   while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
     expireHandshakes();
-    if (handshaking_.size() >= kMaxHandshakes) {
-      // The newest may be the browser; the oldest has had its time to speak.
-      const Waiting oldest = handshaking_.takeFirst();
-      if (!oldest.socket.isNull()) refuse(oldest.socket, "too many handshakes at once, the oldest dropped");
-    }
+    if (unkeyedWaiting() >= kMaxHandshakes) makeRoom();
     handshaking_.append(Waiting{QPointer<QTcpSocket>(socket), nowMs()});
     connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { screenHandshake(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket]() {
@@ -163,6 +189,13 @@ bool MyWebSocketServer::isKeyedRequestLine(const QByteArray& line) const {
   if (!target.isValid()) return false;
   const QString given = QUrlQuery(target).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
   return !key_.isEmpty() && sameKey(given, key_);
+}
+
+bool MyWebSocketServer::showsKey(QTcpSocket* socket) const {
+  // The line so far: once the target is followed by its blank, the key in it is whole.
+  const QByteArray head = socket->peek(kMaxRequestLineBytes + 2);
+  const int eol = head.indexOf("\r\n");
+  return isKeyedRequestLine(eol < 0 ? head : head.left(eol));
 }
 
 void MyWebSocketServer::screenHandshake(QTcpSocket* socket) {
@@ -282,11 +315,13 @@ void MyWebSocketServer::slotNetworkGetBack(QNetworkReply* reply) {
 }
 
 void MyWebSocketServer::processTextMessage(QString strMessage) {
-  // The whole message is converted for the log only when the line is written.
-  if (hvwlog_enabled(kHvShellLogModule, HVLOG_INFO)) {
-    hvwlog_print(kHvShellLogModule, HVLOG_INFO, "receive message: %s\n", strMessage.toUtf8().constData());
+  switch (readFrontEndMessage(strMessage)) {
+    case FrontEndRequest::kDownloadDone:
+      emit signalDownloadSuccess();
+      break;
+    case FrontEndRequest::kNothing:
+      break;
   }
-  if (isCompletedDownloadFrame(strMessage)) emit signalDownloadSuccess();
 }
 
 void MyWebSocketServer::sendMessage(QString message, QString data) {

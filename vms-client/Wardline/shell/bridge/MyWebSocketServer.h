@@ -6,11 +6,12 @@
 // per-start key (query "key") besides the front end's origin. A connection is
 // handed to the WebSocket server only once its request line shows the key;
 // connections that have not shown it yet are few (the oldest makes room for a
-// newer one) and time out quickly, so unkeyed peers can never keep the browser
-// out, and their refusals are logged in a bounded way. Incoming messages are
-// bounded in size; browser restarts and
-// health retries wait longer each time. A QObject (it shows nothing): a failed
-// listen is reported through signalPortBusy.
+// newer one, once what the waiting ones sent has been read) and time out
+// quickly, while one whose request line shows the key is never dropped for room,
+// so unkeyed peers can never keep the browser out, and their refusals are
+// logged in a bounded way. Incoming messages are bounded in size; browser
+// restarts and health retries wait longer each time. A QObject (it shows
+// nothing): a failed listen is reported through signalPortBusy.
 // GUI thread only; owns its servers, sockets, timers and network manager.
 #pragma once
 #include <QElapsedTimer>
@@ -43,8 +44,9 @@ class MyWebSocketServer : public QObject {
   static constexpr int kBackEndCheckMs = 300000;
   // What the frames need, with room: a bigger message drops the connection.
   static constexpr quint64 kMaxMessageBytes = 1 << 20;
-  // Connections that have not yet shown the key; a newer one takes the place of
-  // the oldest, so holding them open keeps no one out.
+  // Waiting connections that have not shown the key; a newer one takes the place
+  // of the oldest of them, so holding them open keeps no one out. One that
+  // shows the key takes none of these places.
   static constexpr int kMaxHandshakes = 4;
   // The browser on this machine sends its request at once.
   static constexpr int kHandshakeTimeoutMs = 1000;
@@ -86,7 +88,7 @@ class MyWebSocketServer : public QObject {
   // The monotonic milliseconds that time out waiting connections and pace the
   // refusal log (a test's own clock; unset: the system's).
   void setClock(std::function<qint64()> now_ms) { clock_ = std::move(now_ms); }
-  // Connections that have not yet shown the key.
+  // Connections whose request line has not been handed on yet.
   int handshakeCount() const { return handshaking_.size(); }
 
  signals:
@@ -121,6 +123,12 @@ class MyWebSocketServer : public QObject {
   // Reads the request line of a waiting connection once it is there: keyed, it
   // goes on to the WebSocket server; anything else is dropped.
   void screenHandshake(QTcpSocket* socket);
+  // True once the request line read so far carries this start's key.
+  bool showsKey(QTcpSocket* socket) const;
+  int unkeyedWaiting() const;
+  // Reads what the waiting connections have sent, then drops the oldest that
+  // still shows no key when they hold every place.
+  void makeRoom();
   void expireHandshakes();
   void forgetHandshake(const QTcpSocket* socket);
   // Drops a peer that is not the browser of this start, logging within bounds.
