@@ -10,6 +10,7 @@ include(GoogleTest)
 # comes the test home (tests/support/test_home.cpp): HOME in a fresh folder of the
 # test process, so no test writes into the home of whoever runs it.
 add_executable(hv_test_watchdog_program ${CMAKE_SOURCE_DIR}/tests/support/process_watchdog_main.cpp)
+target_include_directories(hv_test_watchdog_program PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(hv_test_watchdog_program PRIVATE hv_warnings)
 # Without the sanitizers: their start and exit checks cost more than the watchdog's work.
 target_compile_options(hv_test_watchdog_program PRIVATE -fno-sanitize=all)

@@ -10,8 +10,8 @@ namespace {
 
 // 1 when the firmware's feature text says "cloudStorage": true. The text is the
 // JSON object, or a JSON string that holds it.
-int32_t SupportsCloudStorage(const char* features) {
-  cJSON* root = hv_json_parse(features);
+int32_t SupportsCloudStorage(const char* spec) {
+  cJSON* root = hv_json_parse(spec);
   if (cJSON_IsString(root)) {
     cJSON* inner = hv_json_parse(root->valuestring);
     cJSON_Delete(root);
@@ -46,7 +46,7 @@ void IPCAppCloudCheckFutureSupportCloudStorageTask::OnResponse(int32_t) {
   if (result_ == 0 && cloud != nullptr) {
     CloudFirmwareInfo_s firmware;
     cloud->OnGetFwList(comm_id_, &firmware);
-    supported_ = SupportsCloudStorage(firmware.features);
+    supported_ = SupportsCloudStorage(firmware.spec);
   }
   SetNextStep(-1);
 }

@@ -12,6 +12,9 @@ namespace {
 constexpr int kLogModule = HVLOG_MODULE_CONTEXT;
 // The cloud's own code for a request made without a session.
 constexpr int32_t kCloudNotLoggedIn = -20001;
+// The software kinds the latest-version request knows ("PLUGIN", "PC_CLIENT").
+constexpr int32_t kSoftwarePlugin = 0;
+constexpr int32_t kSoftwarePcClient = 1;
 
 }  // namespace
 
@@ -161,6 +164,15 @@ IPCAppVMSGetLatestSoftwareTask::IPCAppVMSGetLatestSoftwareTask(int32_t* id_out, 
     : IPCAppVmsTask(id_out, host), kind_(kind) {}
 
 int32_t IPCAppVMSGetLatestSoftwareTask::SendRequest(int32_t) {
+  // A kind the cloud does not know is refused before anything else, with or
+  // without a session.
+  if (kind_ != kSoftwarePlugin && kind_ != kSoftwarePcClient) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppExecutorVMS:: unknown software kind %d, nothing sent\n",
+                 static_cast<int>(kind_));
+    result_ = HV_RESULT_FAILED;
+    SetNextStep(-1);
+    return kCommIdNotSent;
+  }
   HVWCOMMHLCLOUD* cloud = SendingCloud();
   if (cloud == nullptr) return kCommIdNotSent;
   return Sent(cloud->GetLatestSoftwareVersion(vms_id_, kind_, host_->ReplyQueue()));

@@ -5,13 +5,27 @@
 #include <memory>
 #include <new>
 
+#include "comm/comm_config.h"
 #include "devicemodel/channel.h"
 #include "devicereaders/ipc_reply.h"
+#include "devicetasks/reply_sections.h"
 #include "util/bounded_copy.h"
 
 namespace {
 
 constexpr const char* kWeekdays[7] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
+
+// The list readers end with 0 whatever they found, so a reply that sent the
+// module or the list's section as a number, a text or a list of numbers would
+// read as an empty list. A device leaves an empty list out, and with it a
+// module that holds nothing else: that reads as no entries. The section is
+// named as the reader names it for the target.
+int ListCarried(HVWCOMMHLIPC* comm, int32_t comm_id, const char* module, const IpcRequestTarget& target) {
+  char section[COMM_NAME_LEN * 2];
+  if (comm->ChannelSectionOf(section, sizeof section, module, module, target.channel, target.device_type) != 0)
+    return ReplyCarriesTables(comm, comm_id, module, {});
+  return ReplyCarriesTables(comm, comm_id, module, {section});
+}
 
 template <class T>
 std::unique_ptr<T[]> ZeroedArray(int32_t n) {
@@ -45,7 +59,7 @@ int PeekPresetsLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, in
                       const IpcRequestTarget& target, int32_t* count) {
   if (count != nullptr) *count = 0;
   HvArrayList<IPCPRESET_s>* list = device != nullptr ? device->GetPresetList(channel) : nullptr;
-  if (list == nullptr || comm == nullptr) return -1;
+  if (list == nullptr || comm == nullptr || ListCarried(comm, comm_id, "preset", target) != 0) return -1;
   // Read before the list is emptied: a reply that cannot be read changes nothing.
   auto read = ZeroedArray<HvWPtzPreset_s>(kPtzPresetMax);
   if (read == nullptr) return -1;
@@ -95,7 +109,8 @@ int PeekToursLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int3
                     const IpcRequestTarget& target) {
   HvArrayList<IPCTOUR_s>* list = device != nullptr ? device->GetTourList(channel) : nullptr;
   auto read = ZeroedArray<HvWPtzTourSummary_s>(kPtzTourMax);
-  if (list == nullptr || comm == nullptr || read == nullptr) return -1;
+  if (list == nullptr || comm == nullptr || read == nullptr || ListCarried(comm, comm_id, "tour", target) != 0)
+    return -1;
   int32_t n = 0;
   const int rc = comm->OnGetTours(comm_id, read.get(), &n, target);
   if (rc != 0) return rc;

@@ -14,7 +14,9 @@
 
 // The channel's (0-based, -1 the first) preset list replaced by the reply's
 // presets: display mode -1, no display parameters. count (may be null)
-// receives how many were stored. -1 when the device has no such list.
+// receives how many were stored. -1 when the device has no such list, or when
+// the reply sent the preset module or its list in another form (a reply that
+// leaves them out has no presets).
 int PeekPresetsLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel,
                       const IpcRequestTarget& target, int32_t* count);
 // The reply's presets added at the end of the channel's list, the list held to
@@ -27,7 +29,9 @@ int AppendPresetsLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, 
 // leaves) added at the end of list, numbered in list order.
 int AddPresetsLocked(HvArrayList<IPCPRESET_s>* list, const HvWPtzPreset_s* read, int32_t n, int32_t max_total,
                      int32_t* count, std::vector<int32_t>* read_only);
-// The channel's tour list replaced by the reply's tours, in reply order.
+// The channel's tour list replaced by the reply's tours, in reply order. -1
+// when the reply sent the tour module or its table in another form (a reply
+// that leaves them out has no tours).
 int PeekToursLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel,
                     const IpcRequestTarget& target);
 // The tours of the ids asked for, each replacing the tour of its id or placed

@@ -749,8 +749,13 @@ void DeviceStandin::ApplyAdd(const std::string& module, const cJSON* part) {
     rows = cJSON_CreateArray();
     Replace(state, table->valuestring, rows);
   }
+  cJSON* values = cJSON_IsObject(para) ? StateCopy(para) : cJSON_CreateObject();
+  // The device keeps the state of each tour and reports it with the tour: a
+  // new one is not running.
+  if (module == "tour" && cJSON_GetObjectItemCaseSensitive(values, "status") == nullptr)
+    cJSON_AddStringToObject(values, "status", "idle");
   cJSON* row = cJSON_CreateObject();
-  cJSON_AddItemToObject(row, name->valuestring, cJSON_IsObject(para) ? StateCopy(para) : cJSON_CreateObject());
+  cJSON_AddItemToObject(row, name->valuestring, values);
   cJSON_AddItemToArray(rows, row);
 }
 

@@ -14,6 +14,8 @@
 // State tree: {"<module>": {"<section>": {"<key>": "<value>"}, "<table>":
 // [{"<table>_1": {...}}, ...], "<top-level key>": "<value>"}}; values as plain
 // text (the wire's percent-encoding is undone on the way in, redone on the way out).
+// A tour added through the protocol carries the state the device reports with
+// each tour ("status" idle).
 #pragma once
 #include <chrono>
 #include <condition_variable>

@@ -10,8 +10,23 @@ namespace {
 // The kernel's short name holds at most this many characters of the file name.
 constexpr int kShortNameChars = 15;
 
-bool Spared(const ProcessEntry& p, const TargetRule& rule) {
-  return p.pid <= 1 || p.pid == rule.self || p.pid == rule.parent;
+// The caller, the process that started it and every descendant of either: a
+// process named like a target that the caller's own program started is still
+// the caller's. Pid 1 (and 0) roots nothing here: every process descends from it.
+std::set<int32_t> SparedSet(const std::vector<ProcessEntry>& procs, const TargetRule& rule) {
+  std::set<int32_t> spared;
+  for (int32_t root : {rule.self, rule.parent})
+    if (root > 1) spared.insert(root);
+  // Each pass takes the children of what is spared; a pass that adds nothing ends.
+  for (bool grew = !spared.empty(); grew;) {
+    grew = false;
+    for (const ProcessEntry& p : procs) {
+      if (spared.count(p.pid) != 0 || spared.count(p.ppid) == 0) continue;
+      spared.insert(p.pid);
+      grew = true;
+    }
+  }
+  return spared;
 }
 
 }  // namespace
@@ -41,10 +56,12 @@ bool MatchesImage(const ProcessEntry& p, const TargetRule& rule) {
 
 std::vector<ProcessEntry> SelectTargets(const std::vector<ProcessEntry>& procs, const TargetRule& rule,
                                         const std::set<int32_t>& seen) {
+  const std::set<int32_t> spared = SparedSet(procs, rule);
+  auto is_spared = [&spared](const ProcessEntry& p) { return p.pid <= 1 || spared.count(p.pid) != 0; };
   std::vector<ProcessEntry> chosen;
   std::set<int32_t> taken = seen;
   for (const ProcessEntry& p : procs) {
-    if (Spared(p, rule) || taken.count(p.pid) != 0 || !MatchesImage(p, rule)) continue;
+    if (is_spared(p) || taken.count(p.pid) != 0 || !MatchesImage(p, rule)) continue;
     taken.insert(p.pid);
     chosen.push_back(p);
   }
@@ -53,7 +70,7 @@ std::vector<ProcessEntry> SelectTargets(const std::vector<ProcessEntry>& procs, 
   for (bool grew = true; grew;) {
     grew = false;
     for (const ProcessEntry& p : procs) {
-      if (Spared(p, rule) || taken.count(p.pid) != 0 || taken.count(p.ppid) == 0) continue;
+      if (is_spared(p) || taken.count(p.pid) != 0 || taken.count(p.ppid) == 0) continue;
       taken.insert(p.pid);
       chosen.push_back(p);
       grew = true;

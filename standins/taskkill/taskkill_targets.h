@@ -4,8 +4,9 @@
 // the kernel's short name when the executable cannot be read), and with a tree
 // asked for, every process that descends from one of them. Inside a setup root
 // (OMNEL_SETUP_ROOT, a sandboxed system) only programs run from inside the root
-// are found by name. The caller and the process that started it are never
-// chosen, nor what descends from them. Pure functions over the list given.
+// are found by name. The caller, the process that started it and every process
+// that descends from either are never chosen, neither by name nor as part of a
+// tree. Pure functions over the list given.
 #pragma once
 #include <QString>
 #include <QStringList>

@@ -73,6 +73,10 @@ std::vector<ReadingTask> ReadingTasks() {
        [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->GetPlaybackScaleCapability(id, k); }},
       {"DevGetCondenseVideoInterval", "download_capability", "condense_video",
        [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevGetCondenseVideoInterval(id, k); }},
+      {"DevGetPreset", "preset", "preset",
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevGetPreset(id, k, -1, 0); }},
+      {"DevGetTour", "tour", "tour",
+       [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) { return c->DevGetTour(id, k, -1); }},
       {"DevGetDeviceLog", "system", nullptr,
        [](IPCAppContext* c, int32_t* id, const IPCDeviceKey* k) {
          HvWLogQuery_s query{};

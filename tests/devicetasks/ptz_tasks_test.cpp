@@ -363,6 +363,38 @@ TEST_F(ptz_Tasks, TourSpotsAndAddedToursInIdOrder) {
   EXPECT_EQ((std::vector<int32_t>{1, 3, 7}), ids);
 }
 
+// The tour list as the device answers it: rows tour_<id> with their state,
+// one tour added through the protocol, one running; read in reply order. A
+// device that has no tours or presets leaves its lists out: both reads
+// succeed with empty lists.
+TEST_F(ptz_Tasks, ToursComeFromTheDevicesAnswerAndListsLeftOutAreEmpty) {
+  const IPCDeviceKey key = Key();
+  device.Answer("POST", "", R"({"method":"add","tour":{"table":"tour","name":"tour_3","para":{"name":"yard"}}})", true);
+  device.AddRow("tour", "tour", {{"name", "gate"}, {"status", "touring"}});
+  auto tours = [&]() {
+    std::vector<std::string> out;
+    WithDevice(kCamera, kLocal, [&](IPCDevice* d) {
+      HvArrayList<IPCTOUR_s>* l = d->GetTourList(0);
+      for (int32_t i = 0; i < l->count(); ++i) out.push_back(std::to_string(l->get(i)->id) + " " + l->get(i)->name);
+    });
+    return out;
+  };
+  const HVMESSAGE m = Run([&](int32_t* id) { return ctx.DevGetTour(id, &key, -1); });
+  EXPECT_EQ(0, m.code);
+  EXPECT_GT(static_cast<int32_t>(m.value), 0);  // the comm id
+  EXPECT_EQ((std::vector<std::string>{"3 yard", "2 gate"}), tours());
+
+  device.ScriptReply("preset", kTwoPresets);
+  ASSERT_EQ(0, Run([&](int32_t* id) { return ctx.DevGetPreset(id, &key, -1, 0); }).code);
+  ASSERT_EQ((std::vector<int32_t>{3, 1}), PresetIds());
+  device.ScriptReply("tour", R"({"error_code":0})");
+  EXPECT_EQ(0, Run([&](int32_t* id) { return ctx.DevGetTour(id, &key, -1); }).code);
+  EXPECT_TRUE(tours().empty());
+  device.ScriptReply("preset", R"({"error_code":0})");
+  EXPECT_EQ(0, Run([&](int32_t* id) { return ctx.DevGetPreset(id, &key, -1, 0); }).code);
+  EXPECT_TRUE(PresetIds().empty());
+}
+
 TEST_F(ptz_Tasks, MultiPointPlanSendsEveryEntryForEachWeekday) {
   HvArrayList<HvWPTZPLAN_s> entries;
   for (int32_t i = 0; i < 2; ++i) {

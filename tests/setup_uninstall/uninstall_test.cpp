@@ -192,8 +192,11 @@ TEST_F(UninstallRun, setup_uninstall_StageTwoRemovesTheInstallationButNotDriverO
 TEST_F(UninstallRun, setup_uninstall_StageTwoEndsTheProgramTreeThroughTheSystemTaskkill) {
   // The program runs from outside the installation folder, so nothing but the
   // system's taskkill (by name, with its tree) reaches it or the helper it started.
-  testsupport::ProbeProcess program(
-      {Probe(box.At("/elsewhere/wardline")), "hold", Probe(box.At("/elsewhere/helper")), "hold"});
+  // It does not descend from the test, which runs the uninstaller and so starts
+  // the taskkill: taskkill spares whatever its starter started.
+  testsupport::ProbeProcess program({Probe(box.At("/elsewhere/starter")), "detach",
+                                     Probe(box.At("/elsewhere/wardline")), "hold", Probe(box.At("/elsewhere/helper")),
+                                     "hold"});
   const std::vector<int> pids = program.ReadyPids(2);
   ASSERT_EQ(pids.size(), 2u);
   EXPECT_EQ(RunStageTwo(), "Uninstallation complete. Click Close to exit.");

@@ -23,31 +23,15 @@
 #include <ctime>
 #include <string>
 
+#include "support/tag_carriers.h"
+
 namespace {
 
 constexpr int kPipeFd = 3;
 
-// True when /proc/<pid>/environ holds exactly the entry.
-bool CarriesEntry(const char* pid, const std::string& entry) {
-  std::string path = std::string("/proc/") + pid + "/environ";
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string env;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) env.append(buf, static_cast<size_t>(n));
-  close(fd);
-  size_t at = 0;
-  while (at < env.size()) {
-    size_t end = env.find('\0', at);
-    if (end == std::string::npos) end = env.size();
-    if (env.compare(at, end - at, entry) == 0) return true;
-    at = end + 1;
-  }
-  return false;
-}
-
-// One sweep: SIGKILL to every other process carrying the entry; the number hit.
+// One sweep: SIGKILL to every other process carrying the entry, each through a
+// pidfd taken before its environment was read (a number freed and taken again
+// meanwhile is not hit); the number hit.
 int KillCarriers(const std::string& entry) {
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return 0;
@@ -57,7 +41,8 @@ int KillCarriers(const std::string& entry) {
     char* end = nullptr;
     long pid = strtol(e->d_name, &end, 10);
     if (end == e->d_name || *end != '\0' || pid <= 1 || pid == self) continue;
-    if (CarriesEntry(e->d_name, entry) && kill(static_cast<pid_t>(pid), SIGKILL) == 0) ++hit;
+    const int held = testsupport::HoldCarrier(static_cast<pid_t>(pid), entry);
+    if (held >= 0 && testsupport::EndHeld(held)) ++hit;
   }
   closedir(proc);
   return hit;

@@ -6,6 +6,8 @@
 //                                      and stays
 //   probe run <program> <args>...      runs the program, waits for it, prints
 //                                      "exit <code>" and stays
+//   probe detach <program> <args>...   starts the program and ends at once: what
+//                                      it starts descends from nobody the test runs
 // In hold and catch the rest of the line is a further process started as its
 // child (another probe, under any name, makes a chain).
 #include <signal.h>
@@ -47,6 +49,7 @@ pid_t Start(char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const char* mode = argv[1];
+  if (strcmp(mode, "detach") == 0) return argc >= 3 && Start(argv + 2) > 0 ? 0 : 3;
   if (strcmp(mode, "catch") == 0) {
     g_term_len =
         static_cast<size_t>(snprintf(g_term_line, sizeof g_term_line, "term %d\n", static_cast<int>(getpid())));

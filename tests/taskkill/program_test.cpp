@@ -32,14 +32,25 @@ class taskkill_Program : public ::testing::Test {
     if (!fs::exists(path)) fs::copy_file(TASKKILL_PROBE_PATH, path);
     return path.string();
   }
-  // Runs the laid-out taskkill with args; its exit code, its output in *out.
+  // Runs the laid-out taskkill with args; its exit code (-1 when it did not
+  // end), its output in *out. A probe of its own starts it: taskkill never
+  // chooses what descends from the process that started it, and the chains
+  // here descend from the test.
   int Taskkill(const std::vector<std::string>& args, std::string* out = nullptr) {
-    std::vector<std::string> argv = {taskkill};
+    std::vector<std::string> argv = {Probe("tkstarter"), "run", taskkill};
     argv.insert(argv.end(), args.begin(), args.end());
     ProbeProcess run(argv);
-    const std::string text = run.ReadAll();
+    std::string text;
+    int code = -1;
+    for (std::string line = run.ReadLine(); !line.empty(); line = run.ReadLine()) {
+      if (line.rfind("exit ", 0) == 0) {
+        code = std::stoi(line.substr(5));
+        break;
+      }
+      text += line + "\n";
+    }
     if (out != nullptr) *out = text;
-    return run.ExitCode();
+    return code;
   }
 
   // Made before the sandbox, which points the temporary folder into its root.

@@ -61,7 +61,8 @@ TEST(taskkill_Request, ReadsSwitchesAsTaskkillDoes) {
 
 TEST(taskkill_Targets, NamesTreesRootAndTheSparedCaller) {
   // pid, parent, executable, short name. 400 is taskkill itself, 500 the
-  // process that started it (named like the program).
+  // process that started it (named like the program); 401 and 502 descend from
+  // them and are named like the program too.
   const std::vector<ProcessEntry> procs = {
       {1, 0, "/sbin/init", "init"},
       {100, 1, "/opt/app/wardline", "wardline"},
@@ -70,11 +71,14 @@ TEST(taskkill_Targets, NamesTreesRootAndTheSparedCaller) {
       {200, 1, "/other/WARDLINE", "WARDLINE"},
       {300, 1, "", "wardline"},
       {400, 500, "/opt/system/taskkill.exe", "taskkill.exe"},
+      {401, 400, "/opt/app/wardline", "wardline"},
       {500, 1, "/opt/app/wardline", "wardline"},
       {501, 500, "/usr/bin/sleep", "sleep"},
+      {502, 501, "/opt/app/wardline", "wardline"},
       {600, 1, "/opt/app/wardline.bin", "wardline.bin"},
       {700, 1, "", "verylongprogram"},
       {800, 1, "/opt/application/wardline", "wardline"},
+      {900, 1, "/usr/bin/sleep", "sleep"},
   };
   struct Case {
     const char* what;
@@ -84,7 +88,8 @@ TEST(taskkill_Targets, NamesTreesRootAndTheSparedCaller) {
     std::set<int32_t> seen;
     std::vector<int32_t> expect;
   } cases[] = {
-      {"by name without regard to case, the short name standing in; never the caller's parent",
+      {"by name without regard to case, the short name standing in; never the caller's parent nor what "
+       "descends from it or from the caller",
        {"wardline"},
        false,
        "",
@@ -112,7 +117,12 @@ TEST(taskkill_Targets, NamesTreesRootAndTheSparedCaller) {
       {"the short name is the first fifteen characters of a long name", {"verylongprogram-x"}, false, "", {}, {700}},
       {"taskkill never chooses itself", {"taskkill.exe"}, true, "", {}, {}},
       {"an unknown name chooses nothing", {"nothing"}, true, "", {}, {}},
-      {"several names", {"sleep", "wardline.bin"}, false, "", {}, {501, 600}},
+      {"several names; the parent's child of one of them is spared",
+       {"sleep", "wardline.bin"},
+       false,
+       "",
+       {},
+       {600, 900}},
   };
   for (const Case& c : cases) {
     TargetRule rule;
@@ -125,6 +135,15 @@ TEST(taskkill_Targets, NamesTreesRootAndTheSparedCaller) {
     for (const ProcessEntry& p : taskkill::SelectTargets(procs, rule, c.seen)) got.push_back(p.pid);
     EXPECT_EQ(got, c.expect) << c.what;
   }
+  // A caller whose parent has gone (pid 1 took it over) spares itself and what
+  // it started, but not everything that descends from pid 1.
+  TargetRule orphan;
+  orphan.images = QStringList{"wardline"};
+  orphan.self = 400;
+  orphan.parent = 1;
+  std::vector<int32_t> got;
+  for (const ProcessEntry& p : taskkill::SelectTargets(procs, orphan, {})) got.push_back(p.pid);
+  EXPECT_EQ(got, (std::vector<int32_t>{100, 200, 300, 500, 502, 800}));
   // A file removed since the program started keeps its name.
   EXPECT_EQ(taskkill::ExePath("/opt/app/wardline (deleted)"), "/opt/app/wardline");
 }
