@@ -96,8 +96,7 @@ void BackendServer::OnReadable(QSslSocket* socket) {
     if (req.IsWebSocketUpgrade()) {
       int head_len = 0;
       ParseHttpHead(pending, &req, &head_len);
-      requests_.append(pending.left(head_len));
-      if (requests_.size() > kMaxKeptRequests) requests_.removeFirst();
+      Keep(pending.left(head_len));
       socket->setProperty("hvState", kHandedOver);
       disconnect(socket, nullptr, this, nullptr);
       disconnect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
@@ -106,8 +105,7 @@ void BackendServer::OnReadable(QSslSocket* socket) {
       return;
     }
     socket->read(consumed);
-    requests_.append(req.raw);
-    if (requests_.size() > kMaxKeptRequests) requests_.removeFirst();
+    Keep(req.raw);
     if (req.method == "GET" && req.path == "/api/app/state/events") {
       if (watchers_.size() >= kMaxWatchers) {
         socket->write(HttpReply(503, kJson, ErrorBody(DiscoverStore::kBadRequest), false));
@@ -135,6 +133,12 @@ void BackendServer::OnReadable(QSslSocket* socket) {
       return;
     }
   }
+}
+
+void BackendServer::Keep(const QByteArray& request) {
+  if (!keep_requests_) return;
+  requests_.append(request);
+  if (requests_.size() > kMaxKeptRequests) requests_.removeFirst();
 }
 
 void BackendServer::PushState() {

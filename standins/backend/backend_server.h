@@ -23,7 +23,10 @@ class BackendServer : public QTcpServer {
   BackendServer(const QSslCertificate& cert, const QSslKey& key, const QString& token, DiscoverStore* store,
                 StatusHub* hub, ReplyScript* script, QObject* parent);
 
-  // Every request read so far (head and body as received, oldest first; bounded).
+  // The requests read are kept only once asked (for a test, through the control
+  // endpoint): a back end a person runs keeps none.
+  void KeepRequests() { keep_requests_ = true; }
+  // Every request read since (head and body as received, oldest first; bounded).
   const QList<QByteArray>& Requests() const { return requests_; }
   void ClearRequests() { requests_.clear(); }
   QByteArray LastForward() const { return last_forward_; }
@@ -38,6 +41,7 @@ class BackendServer : public QTcpServer {
 
  private:
   void OnReadable(QSslSocket* socket);
+  void Keep(const QByteArray& request);
   // The reply to one request; status and content type through the out-parameters.
   QByteArray Route(const HttpRequest& req, int* status, QByteArray* content_type);
   QByteArray Utility(const QByteArray& kind, const QByteArray& body);
@@ -50,6 +54,7 @@ class BackendServer : public QTcpServer {
   DiscoverStore* store_;
   StatusHub* hub_;
   ReplyScript* script_;
+  bool keep_requests_ = false;
   QList<QByteArray> requests_;
   QByteArray last_forward_;
   QString forward_record_;

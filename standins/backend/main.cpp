@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
   StatusHub hub(opt.token, &script, &app);
   BackendServer server(identity.cert, identity.key, opt.token, &store, &hub, &script, &app);
   server.SetForwardRecord(opt.dir + "/forwards.log");
+  // The request archive is what the control endpoint hands to tests.
+  if (opt.control_port >= 0) server.KeepRequests();
   if (!server.listen(QHostAddress::LocalHost, static_cast<quint16>(opt.port))) {
     return Fail(kExitPortBusy, "cannot listen on 127.0.0.1:" + QString::number(opt.port) + ": " + server.errorString());
   }

@@ -11,6 +11,7 @@
 #include "comm/comm_config.h"
 #include "comm/hvwcommunication.h"
 #include "loopback/http_message.h"
+#include "util/json_keys.h"
 
 namespace cloudstandin {
 
@@ -55,7 +56,23 @@ bool IsIntListWithin(const QJsonValue& v, int64_t min, int64_t max) {
 
 }  // namespace
 
-void Log(const std::string& line) { std::fprintf(stderr, "omnel-cloud-standin: %s\n", line.c_str()); }
+void Log(const std::string& line) {
+  if (line.size() <= kMostLogLine) {
+    std::fprintf(stderr, "omnel-cloud-standin: %s\n", line.c_str());
+    return;
+  }
+  std::fprintf(stderr, "omnel-cloud-standin: %.*s... (%zu characters)\n", static_cast<int>(kMostLogLine), line.c_str(),
+               line.size());
+}
+
+bool ReadBodyObject(const std::string& body, QJsonObject* out) {
+  if (json_text_duplicate_keys(body.data(), body.size()) != 0) return false;
+  QJsonParseError parsed{};
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(body), &parsed);
+  if (parsed.error != QJsonParseError::NoError || !doc.isObject()) return false;
+  *out = doc.object();
+  return true;
+}
 
 std::string Reply(int status, int code, const QJsonObject& result, CodeKey key) {
   QJsonObject body;
@@ -80,7 +97,10 @@ bool ValueFits(const CommEntry& e, const QJsonValue& v) {
     case HVWCOMM_ENTRY_TYPE_E:
       return IsInt32(v) && HVWCOMMUNICATION::CheckValueInt(static_cast<int32_t>(v.toDouble()), &e) >= 0;
     case HVWCOMM_ENTRY_TYPE_B:
-      return v.isBool();
+      // A JSON boolean where the entry reads one ("ib"), else one of its two words.
+      if (e.inputMode == 3) return v.isBool();
+      return v.isString() &&
+             (v.toString() == QLatin1String(e.valueText[0]) || v.toString() == QLatin1String(e.valueText[1]));
     case HVWCOMM_ENTRY_TYPE_M:
       return v.isString() && IsMacText(v.toString());
     case HVWCOMM_ENTRY_TYPE_P:

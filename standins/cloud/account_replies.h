@@ -4,6 +4,7 @@
 #pragma once
 #include <QJsonObject>
 #include <QJsonValue>
+#include <cstddef>
 #include <string>
 
 class CommConfig;
@@ -11,7 +12,14 @@ struct CommEntry;
 
 namespace cloudstandin {
 
+// One line to standard error, cut to kMostLogLine characters: lines carry peer
+// text (a method name, a key, a path), and a request must not fill the log.
+constexpr size_t kMostLogLine = 240;
 void Log(const std::string& line);
+// The JSON object of a request body into *out; false for a body that is no
+// JSON object or names a key twice in some object (refused before Qt's reader,
+// which leaks the first value of a repeated key, ever sees it).
+bool ReadBodyObject(const std::string& body, QJsonObject* out);
 // The account service names its result code "errorCode", the device
 // management service "error_code".
 enum class CodeKey { kAccount, kDeviceManagement };

@@ -188,20 +188,19 @@ std::string CloudAccountStandin::Answer(const std::string& request) {
   const CodeKey key = dm ? CodeKey::kDeviceManagement : CodeKey::kAccount;
   if (m.method != "POST") return Refuse(kUnknownMethod, "method " + m.method, key);
   if (CheckQuery(m.query, !dm) != 0) return Reply(200, kBadParameter, {}, key);
-  QJsonParseError parsed{};
-  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(m.body), &parsed);
-  if (parsed.error != QJsonParseError::NoError || !doc.isObject()) {
-    return Refuse(kBadParameter, "body not a JSON object", key);
+  QJsonObject body;
+  if (!ReadBodyObject(m.body, &body)) {
+    return Refuse(kBadParameter, "body not a JSON object with each key once", key);
   }
   const std::string token = standin::QueryValue(m.query, "token");
   std::lock_guard<std::mutex> lock(mu_);
-  if (m.path == kLoginPath) return Login(doc.object());
+  if (m.path == kLoginPath) return Login(body);
   if (m.path == kRootPath) {
-    if (!doc.object().contains("method")) return Login(doc.object());
-    return Method(doc.object(), token);
+    if (!body.contains("method")) return Login(body);
+    return Method(body, token);
   }
-  if (m.path == kServicePath) return ServiceUrls(doc.object(), token);
-  if (dm) return DeviceManagement(doc.object(), token);
+  if (m.path == kServicePath) return ServiceUrls(body, token);
+  if (dm) return DeviceManagement(body, token);
   Log("refused: path " + m.path);
   return Reply(404, kUnknownMethod, QJsonObject());
 }

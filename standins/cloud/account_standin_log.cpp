@@ -52,12 +52,10 @@ std::string CloudAccountStandin::LogServer(const standin::HttpMessage& m, const 
   if (m.method != "POST") return LogRefuse(kUnknownMethod, "method " + m.method + " on " + m.path);
   // The log requests carry no query at all.
   if (!m.query.empty()) return LogRefuse(kBadParameter, "a query on " + m.path);
-  QJsonParseError parsed{};
-  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(m.body), &parsed);
-  if (parsed.error != QJsonParseError::NoError || !doc.isObject()) {
-    return LogRefuse(kBadParameter, m.path + " body not a JSON object");
+  QJsonObject body;
+  if (!ReadBodyObject(m.body, &body)) {
+    return LogRefuse(kBadParameter, m.path + " body not a JSON object with each key once");
   }
-  const QJsonObject body = doc.object();
   if (m.path == kMobileInfoPath) {
     if (CheckParams(*log_schema_, body, kMobileInfo, {"deviceModel", "systemVersion", "buildNumber"}) != 0) {
       return LogReply(kBadParameter, {});
@@ -67,7 +65,7 @@ std::string CloudAccountStandin::LogServer(const standin::HttpMessage& m, const 
     facts.insert("audioOutGain", 180);
     for (const char* codec : {"h264Dec", "h265Dec", "h264Enc"}) {
       const QString c = QString::fromLatin1(codec);
-      facts.insert(c, true);
+      facts.insert(c, "true");  // the log server writes its truths as words
       facts.insert(c + "MaxSupportedWidth", 3840);
       facts.insert(c + "MaxSupportedHeight", 2160);
       facts.insert(c + "MinUnsupportedWidth", 7680);
@@ -95,7 +93,7 @@ std::string CloudAccountStandin::LogServer(const standin::HttpMessage& m, const 
     for (const char* type : kSwitchTypes) {
       QJsonObject row;
       row.insert("type", type);
-      row.insert("status", true);
+      row.insert("status", "enable");
       switches.append(row);
     }
     QJsonObject reply;

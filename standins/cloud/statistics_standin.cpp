@@ -54,11 +54,16 @@ bool TakeLiteral(const std::string& text, size_t* at, const std::string& literal
   return true;
 }
 
+// What one upload may take, head and body.
+constexpr size_t kMostUploadBytes = 8 * 1024 * 1024;
+
 }  // namespace
 
 StatisticsStandin::StatisticsStandin(std::string access_key, std::string secret)
     : access_key_(std::move(access_key)), secret_(std::move(secret)) {
   server_.SetHandler([this](const std::string& raw) { return Answer(raw); });
+  // A crash-log upload's body may take 4 MiB; room for it and its head.
+  server_.SetMostRequestBytes(kMostUploadBytes);
 }
 
 StatisticsStandin::~StatisticsStandin() { Stop(); }

@@ -6,7 +6,10 @@
 #include <openssl/ssl.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -14,6 +17,8 @@
 
 #include "loopback/http_message.h"
 #include "net/tls_socket_bio.h"
+#include "platform/clock.h"
+#include "platform/poller.h"
 #include "platform/result.h"
 #include "platform/socket.h"
 #include "util/thread_record.h"
@@ -22,14 +27,11 @@
 namespace standin {
 namespace {
 
-constexpr int kPollSliceMs = 20;
 constexpr int kRequestDeadlineMs = 5000;
 constexpr int kPauseBetweenWritesMs = 30;
+constexpr char kTooLarge[] = "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+int64_t NowMs() { return plat::steady_ms(); }
 
 bool PrefixNoCase(const char* text, const char* prefix, size_t n) {
   for (size_t i = 0; i < n; ++i) {
@@ -42,64 +44,100 @@ bool PrefixNoCase(const char* text, const char* prefix, size_t n) {
   return true;
 }
 
+// The connection being served. Every wait goes through the server's poller,
+// which Stop (and, for a held connection, PushBytes and DropConnection) wakes:
+// the thread sleeps until the peer is ready, a deadline passes or it is woken,
+// never on a period.
 struct Conn {
   int fd = -1;
   SSL* ssl = nullptr;
+  plat::Poller* poller = nullptr;
+  const std::atomic<bool>* stop = nullptr;
+  std::atomic<int64_t>* wakeups = nullptr;
+  int idle_ms = LoopbackServer::kIdleDeadlineMs;
 };
 
-// Bytes read (>0), 0 peer closed, -1 error, -3 nothing within one poll slice.
-int ConnReadSome(Conn& c, char* buf, int n) {
-  if (c.ssl != nullptr) {
-    int r = SSL_read(c.ssl, buf, n);
-    if (r > 0) return r;
-    int err = SSL_get_error(c.ssl, r);
-    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-      plat::socket_poll(c.fd, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite, kPollSliceMs);
-      return -3;
-    }
-    return err == SSL_ERROR_ZERO_RETURN ? 0 : -1;
+// Waits until fd is ready for want (1), the deadline (steady ms; < 0: none)
+// passed or the thread was woken (0), or the wait failed or the server stops (-1).
+int WaitReady(Conn& c, int want, int64_t deadline) {
+  if (c.stop->load()) return -1;
+  int64_t left = -1;
+  if (deadline >= 0) {
+    left = deadline - NowMs();
+    if (left <= 0) return 0;
   }
-  int ready = plat::socket_poll(c.fd, plat::kReadyRead, kPollSliceMs);
-  if (ready == 0) return -3;
-  if (ready < 0) return -1;
-  int64_t r = plat::socket_recv(c.fd, buf, static_cast<size_t>(n));
-  if (r == HV_PLAT_WOULD_BLOCK) return -3;
-  return r < 0 ? -1 : static_cast<int>(r);
+  c.poller->Clear();
+  if (want != 0) c.poller->Add(c.fd, want);
+  const int n = c.poller->Wait(left > INT_MAX ? INT_MAX : static_cast<int>(left));
+  ++*c.wakeups;
+  if (n < 0 || c.stop->load()) return -1;
+  return n > 0 ? 1 : 0;
 }
 
-bool ConnWriteAll(Conn& c, const std::string& data, const std::atomic<bool>& stop) {
+// Bytes read (>0), 0 peer closed, -1 error or stop, -3 nothing before the
+// deadline or a wake (the caller looks at its deadline and its flags).
+int ConnRead(Conn& c, char* buf, int n, int64_t deadline) {
+  for (;;) {
+    int want = plat::kReadyRead;
+    if (c.ssl != nullptr) {
+      int r = SSL_read(c.ssl, buf, n);
+      if (r > 0) return r;
+      int err = SSL_get_error(c.ssl, r);
+      if (err == SSL_ERROR_ZERO_RETURN) return 0;
+      if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return -1;
+      if (err == SSL_ERROR_WANT_WRITE) want = plat::kReadyWrite;
+    } else {
+      int64_t r = plat::socket_recv(c.fd, buf, static_cast<size_t>(n));
+      if (r >= 0) return static_cast<int>(r);
+      if (r != HV_PLAT_WOULD_BLOCK) return -1;
+    }
+    const int w = WaitReady(c, want, deadline);
+    if (w < 0) return -1;
+    if (w == 0) return -3;
+  }
+}
+
+// false when the peer took nothing for the idle deadline, on an error or a
+// stop (nothing more is written once the server stops).
+bool ConnWriteAll(Conn& c, const std::string& data) {
   size_t done = 0;
-  while (done < data.size() && !stop.load()) {
+  int64_t stuck_end = NowMs() + c.idle_ms;
+  while (done < data.size() && !c.stop->load()) {
+    int want = plat::kReadyWrite;
     if (c.ssl != nullptr) {
       int r = SSL_write(c.ssl, data.data() + done, static_cast<int>(data.size() - done));
       if (r > 0) {
         done += static_cast<size_t>(r);
+        stuck_end = NowMs() + c.idle_ms;
         continue;
       }
       int err = SSL_get_error(c.ssl, r);
       if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return false;
-      plat::socket_poll(c.fd, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite, kPollSliceMs);
-      continue;
-    }
-    int64_t r = plat::socket_send(c.fd, data.data() + done, data.size() - done);
-    if (r > 0) {
-      done += static_cast<size_t>(r);
-    } else if (r == HV_PLAT_WOULD_BLOCK) {
-      plat::socket_poll(c.fd, plat::kReadyWrite, kPollSliceMs);
+      if (err == SSL_ERROR_WANT_READ) want = plat::kReadyRead;
     } else {
-      return false;
+      int64_t r = plat::socket_send(c.fd, data.data() + done, data.size() - done);
+      if (r > 0) {
+        done += static_cast<size_t>(r);
+        stuck_end = NowMs() + c.idle_ms;
+        continue;
+      }
+      if (r != HV_PLAT_WOULD_BLOCK) return false;
     }
+    if (WaitReady(c, want, stuck_end) < 0 || NowMs() >= stuck_end) return false;
   }
   return done == data.size();
 }
 
-void PauseMs(int ms, const std::atomic<bool>& stop) {
-  int64_t end = NowMs() + ms;
-  while (!stop.load() && NowMs() < end) sleep_ms(5);
+// Waits ms unless the server stops first.
+void Pause(Conn& c, int ms) {
+  const int64_t end = NowMs() + ms;
+  while (NowMs() < end && WaitReady(c, 0, end) >= 0) {
+  }
 }
 
-// Length of a complete request in buf (head plus Content-Length body), or 0.
-size_t CompleteRequestLength(const std::string& buf) {
+// How far one request in buf goes: 0 while its head is not whole, else the
+// length of the head plus its Content-Length body (whether or not all there).
+size_t RequestLength(const std::string& buf) {
   size_t head_end = buf.find("\r\n\r\n");
   if (head_end == std::string::npos) return 0;
   head_end += 4;
@@ -115,25 +153,32 @@ size_t CompleteRequestLength(const std::string& buf) {
       body = num_parse_i64(buf.c_str() + v, e - v, 0, INT32_MAX, &n) == NUM_PARSE_OK ? static_cast<long>(n) : 0;
     }
   }
-  size_t total = head_end + static_cast<size_t>(body);
-  return buf.size() >= total ? total : 0;
+  return head_end + static_cast<size_t>(body);
 }
 
+enum class ReadResult { kWhole, kCut, kTooLong };
+
 // Reads one request into *out: exactly `want` bytes when want > 0, else one
-// head + body. Bytes beyond it stay in *pending. false on close, error, stop or
-// deadline; *out then holds what arrived.
-bool ReadRequest(Conn& c, size_t want, std::string* pending, std::string* out, const std::atomic<bool>& stop) {
-  int64_t deadline = NowMs() + kRequestDeadlineMs;
+// head + body of at most `most` bytes. Bytes beyond it stay in *pending. kCut
+// on close, error, stop or deadline (*out then holds what arrived); kTooLong
+// for a request past `most`, read no further (*out empty).
+ReadResult ReadRequest(Conn& c, size_t want, size_t most, std::string* pending, std::string* out) {
+  const int64_t deadline = NowMs() + kRequestDeadlineMs;
   for (;;) {
-    size_t have = want > 0 ? (pending->size() >= want ? want : 0) : CompleteRequestLength(*pending);
-    if (have > 0) {
-      *out = pending->substr(0, have);
-      pending->erase(0, have);
-      return true;
+    const size_t length = want > 0 ? want : RequestLength(*pending);
+    if (want == 0 && (length > most || (length == 0 && pending->size() > most))) {
+      out->clear();
+      pending->clear();
+      return ReadResult::kTooLong;
     }
-    if (stop.load() || NowMs() > deadline) break;
+    if (length > 0 && pending->size() >= length) {
+      *out = pending->substr(0, length);
+      pending->erase(0, length);
+      return ReadResult::kWhole;
+    }
+    if (NowMs() >= deadline) break;
     char buf[4096];
-    int r = ConnReadSome(c, buf, sizeof buf);
+    int r = ConnRead(c, buf, sizeof buf, deadline);
     if (r > 0) {
       pending->append(buf, static_cast<size_t>(r));
     } else if (r != -3) {
@@ -142,7 +187,7 @@ bool ReadRequest(Conn& c, size_t want, std::string* pending, std::string* out, c
   }
   *out = *pending;
   pending->clear();
-  return false;
+  return ReadResult::kCut;
 }
 
 std::string Md5Hex(const std::string& s) {
@@ -248,6 +293,8 @@ bool IdentityObjects(const LoopbackIdentity& identity, X509** cert, EVP_PKEY** k
 
 }  // namespace
 
+LoopbackServer::LoopbackServer() = default;
+
 LoopbackServer::~LoopbackServer() { Stop(); }
 
 int LoopbackServer::StartHttp() { return Start(false); }
@@ -300,9 +347,14 @@ bool LoopbackServer::WaitFrame(int timeout_ms, std::string* frame) {
 void LoopbackServer::PushBytes(const std::string& bytes) {
   std::lock_guard<std::mutex> lock(mu_);
   bytes_out_.push_back(bytes);
+  if (poller_) poller_->Wake();
 }
 
-void LoopbackServer::DropConnection() { drop_ = true; }
+void LoopbackServer::DropConnection() {
+  drop_ = true;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (poller_) poller_->Wake();
+}
 
 void LoopbackServer::ServeFramed(void* conn) {
   Conn& c = *static_cast<Conn*>(conn);
@@ -310,14 +362,6 @@ void LoopbackServer::ServeFramed(void* conn) {
   std::string pending;
   bool line_seen = false;
   while (!stop_.load() && !drop_.load()) {
-    char buf[4096];
-    int r = ConnReadSome(c, buf, sizeof buf);
-    if (r > 0) {
-      pending.append(buf, static_cast<size_t>(r));
-      TakeFrames(&pending, &line_seen);
-    } else if (r != -3) {
-      break;
-    }
     for (;;) {
       std::string out;
       {
@@ -326,8 +370,18 @@ void LoopbackServer::ServeFramed(void* conn) {
         out = bytes_out_.front();
         bytes_out_.pop_front();
       }
-      if (!ConnWriteAll(c, out, stop_)) break;
-      PauseMs(kPauseBetweenWritesMs, stop_);
+      if (!ConnWriteAll(c, out)) break;
+      Pause(c, kPauseBetweenWritesMs);
+    }
+    if (drop_.load()) break;
+    // No deadline: held until dropped; bytes to push wake the wait.
+    char buf[4096];
+    int r = ConnRead(c, buf, sizeof buf, -1);
+    if (r > 0) {
+      pending.append(buf, static_cast<size_t>(r));
+      TakeFrames(&pending, &line_seen);
+    } else if (r != -3) {
+      break;
     }
   }
   drop_ = false;
@@ -367,6 +421,10 @@ void LoopbackServer::TakeFrames(std::string* pending, bool* line_seen) {
 int LoopbackServer::Start(bool tls) {
   (void)tls;
   if (listen_fd_ >= 0) return -1;
+  // The thread waits for a connection without a time limit: without a wake
+  // descriptor Stop could not end that wait.
+  std::unique_ptr<plat::Poller> poller(new plat::Poller());
+  if (poller->CanWake() == 0) return -1;
   int fd = -1;
   if (plat::socket_open_stream(plat::kSockInet4, 1, &fd) != HV_PLAT_OK) return -1;
   plat::SocketAddress addr;
@@ -389,13 +447,25 @@ int LoopbackServer::Start(bool tls) {
   listen_fd_ = fd;
   port_ = bound.port;
   stop_ = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    poller_ = std::move(poller);
+  }
   thread_ = std::thread([this] { Run(); });
   return 0;
 }
 
 void LoopbackServer::Stop() {
   stop_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (poller_) poller_->Wake();
+  }
   if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    poller_.reset();
+  }
   if (listen_fd_ >= 0) {
     plat::socket_close(listen_fd_);
     listen_fd_ = -1;
@@ -412,6 +482,10 @@ void LoopbackServer::AddCase(const LoopbackCase& c) {
 }
 
 std::vector<std::string> LoopbackServer::Requests() const {
+  if (!keep_requests_.load()) {
+    std::fprintf(stderr, "LoopbackServer::Requests() of a server that keeps none: call KeepRequests() first\n");
+    std::abort();
+  }
   std::lock_guard<std::mutex> lock(mu_);
   return requests_;
 }
@@ -424,6 +498,7 @@ bool LoopbackServer::TakeCase(LoopbackCase* out) {
 }
 
 void LoopbackServer::Record(const std::string& request) {
+  if (!keep_requests_.load()) return;
   std::lock_guard<std::mutex> lock(mu_);
   requests_.push_back(request);
 }
@@ -431,8 +506,12 @@ void LoopbackServer::Record(const std::string& request) {
 void LoopbackServer::Run() {
   thread_set_name("loopback-srv");
   while (!stop_.load()) {
-    int ready = plat::socket_poll(listen_fd_, plat::kReadyRead, kPollSliceMs);
-    if (ready <= 0) continue;
+    poller_->Clear();
+    poller_->Add(listen_fd_, plat::kReadyRead);
+    const int ready = poller_->Wait(-1);
+    wakeups_++;
+    if (ready < 0) break;
+    if (ready == 0 || stop_.load()) continue;
     int fd = -1;
     if (plat::socket_accept(listen_fd_, &fd, nullptr) != HV_PLAT_OK) continue;
     connections_++;
@@ -444,12 +523,16 @@ void LoopbackServer::Run() {
 void LoopbackServer::Serve(int fd) {
   Conn c;
   c.fd = fd;
+  c.poller = poller_.get();
+  c.stop = &stop_;
+  c.wakeups = &wakeups_;
+  c.idle_ms = idle_deadline_ms_;
   bool open = true;
   if (ssl_ctx_ != nullptr) {
     c.ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
     BIO* bio = c.ssl != nullptr ? tls_new_socket_bio(fd) : nullptr;
     if (bio != nullptr) SSL_set_bio(c.ssl, bio, bio);
-    int64_t deadline = NowMs() + kRequestDeadlineMs;
+    const int64_t deadline = NowMs() + c.idle_ms;
     for (;;) {
       if (bio == nullptr) {
         open = false;
@@ -458,13 +541,14 @@ void LoopbackServer::Serve(int fd) {
       int r = SSL_accept(c.ssl);
       if (r == 1) break;
       int err = SSL_get_error(c.ssl, r);
-      if ((err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) || stop_.load() || NowMs() > deadline) {
+      if ((err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) ||
+          WaitReady(c, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite, deadline) < 0 ||
+          NowMs() >= deadline) {
         tls_failures_++;
         open = false;
         ERR_clear_error();
         break;
       }
-      plat::socket_poll(fd, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite, kPollSliceMs);
     }
   }
   if (open && framed_) {
@@ -474,13 +558,15 @@ void LoopbackServer::Serve(int fd) {
   std::string pending;
   while (open && !stop_.load()) {
     // Wait for the first byte of the next request before taking a case, so a
-    // client that just closes does not use one up.
-    while (pending.empty() && !stop_.load()) {
+    // client that just closes does not use one up; a peer that sends nothing
+    // for the idle deadline is closed.
+    const int64_t idle_end = NowMs() + c.idle_ms;
+    while (pending.empty()) {
       char buf[4096];
-      int r = ConnReadSome(c, buf, sizeof buf);
+      int r = ConnRead(c, buf, sizeof buf, idle_end);
       if (r > 0) {
         pending.append(buf, static_cast<size_t>(r));
-      } else if (r != -3) {
+      } else if (r != -3 || NowMs() >= idle_end) {
         open = false;
         break;
       }
@@ -489,31 +575,36 @@ void LoopbackServer::Serve(int fd) {
     LoopbackCase kase;
     bool have_case = TakeCase(&kase);
     std::string request;
-    bool complete = ReadRequest(c, have_case ? kase.expect.size() : 0, &pending, &request, stop_);
+    const ReadResult read = ReadRequest(c, have_case ? kase.expect.size() : 0, most_request_bytes_, &pending, &request);
+    if (read == ReadResult::kTooLong) {
+      if (!have_case && handler_) ConnWriteAll(c, kTooLarge);
+      break;
+    }
+    const bool complete = read == ReadResult::kWhole;
     Record(request);
-    if (!have_case && handler_ && complete) ConnWriteAll(c, handler_(request), stop_);
+    if (!have_case && handler_ && complete) ConnWriteAll(c, handler_(request));
     if (!have_case) break;
     if (!kase.expect.empty() && request != kase.expect) mismatches_++;
     if (!complete || kase.close_without_reply) break;
     if (kase.use_digest) {
-      if (!ConnWriteAll(c, DigestChallenge(kase.digest), stop_)) break;
+      if (!ConnWriteAll(c, DigestChallenge(kase.digest))) break;
       std::string answer;
-      bool got = ReadRequest(c, 0, &pending, &answer, stop_);
+      const bool got = ReadRequest(c, 0, most_request_bytes_, &pending, &answer) == ReadResult::kWhole;
       Record(answer);
       if (!got) break;
       if (!DigestAnswerValid(answer, kase.digest)) {
         digest_bad_++;
-        ConnWriteAll(c, DigestChallenge(kase.digest), stop_);
+        ConnWriteAll(c, DigestChallenge(kase.digest));
         continue;
       }
       digest_ok_++;
     }
-    if (kase.stall_ms > 0) PauseMs(kase.stall_ms, stop_);
+    if (kase.stall_ms > 0) Pause(c, kase.stall_ms);
     bool first = true;
     for (const auto& part : kase.reply) {
-      if (!first) PauseMs(kPauseBetweenWritesMs, stop_);
+      if (!first) Pause(c, kPauseBetweenWritesMs);
       first = false;
-      if (!ConnWriteAll(c, part, stop_)) {
+      if (!ConnWriteAll(c, part)) {
         open = false;
         break;
       }

@@ -1,18 +1,27 @@
 // A scriptable HTTP/HTTPS server on 127.0.0.1 (port 0) for tests and later stand-ins.
 // Cases are data: "expect these request bytes, reply with these writes", taken in
-// order across connections; the exact bytes of every request are recorded. Public
-// methods are thread-safe; the server owns its thread and its listening socket.
+// order across connections; a test that asks for it gets the exact bytes of every
+// request. One connection is served at a time, in the order they came (what
+// tests rely on), and a peer silent past the idle deadline is closed, so it holds
+// up the next one no longer than that. Public methods are thread-safe; the
+// server owns its thread and its listening socket.
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+namespace plat {
+class Poller;
+}
 
 namespace standin {
 
@@ -51,7 +60,7 @@ struct LoopbackIdentity {
 
 class LoopbackServer {
  public:
-  LoopbackServer() = default;
+  LoopbackServer();
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -65,6 +74,16 @@ class LoopbackServer {
   // A stand-in that a deployment names by address listens on that port; set
   // before Start. 0 (the default): a free port.
   void SetListenPort(uint16_t port) { listen_port_ = port; }
+  // The most a connection waits for its TLS handshake, for the first byte of a
+  // request or for the peer to take bytes of a reply before it is closed;
+  // kIdleDeadlineMs unless set before Start. Held connections (below) have none.
+  static constexpr int kIdleDeadlineMs = 5000;
+  void SetIdleDeadlineMs(int ms) { idle_deadline_ms_ = ms; }
+  // The most bytes one request read by its head (head and body) may take;
+  // kMostRequestBytes unless set before Start. A longer one is never read
+  // whole: its connection is closed, in handler mode after a 413 reply.
+  static constexpr size_t kMostRequestBytes = 2 * 1024 * 1024;
+  void SetMostRequestBytes(size_t bytes) { most_request_bytes_ = bytes; }
 
   // Held-connection mode for length-framed peers (2-byte big-endian length, then
   // that many bytes): each connection is kept open until DropConnection or Stop;
@@ -91,13 +110,20 @@ class LoopbackServer {
   // server's thread.
   using Handler = std::function<std::string(const std::string& request)>;
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
-  // Exact bytes of every request read so far, in order.
+  // The request archive is for tests that read what was sent: a server keeps
+  // it only once asked (a stand-in a person runs keeps no request).
+  void KeepRequests() { keep_requests_ = true; }
+  // Exact bytes of every request read since KeepRequests, in order. Asking a
+  // server that keeps none is a test's mistake: it ends the process saying so.
   std::vector<std::string> Requests() const;
   int Mismatches() const { return mismatches_.load(); }
   int DigestAccepted() const { return digest_ok_.load(); }
   int DigestRejected() const { return digest_bad_.load(); }
   int Connections() const { return connections_.load(); }
   int TlsHandshakeFailures() const { return tls_failures_.load(); }
+  // How often the server's thread came back from a wait (a peer ready, a
+  // deadline, a wake): an idle server has no reason to, and does not.
+  int64_t Wakeups() const { return wakeups_.load(); }
 
  private:
   int Start(bool tls);
@@ -110,7 +136,12 @@ class LoopbackServer {
   void Record(const std::string& request);
 
   std::thread thread_;
+  // Every wait of the thread. Set and reset under mu_ around the thread's life
+  // (which uses it without the lock); Stop, PushBytes and DropConnection wake it.
+  std::unique_ptr<plat::Poller> poller_;
   std::atomic<bool> stop_{false};
+  int idle_deadline_ms_ = kIdleDeadlineMs;
+  size_t most_request_bytes_ = kMostRequestBytes;
   int listen_fd_ = -1;
   uint16_t port_ = 0;
   uint16_t listen_port_ = 0;
@@ -118,12 +149,14 @@ class LoopbackServer {
   mutable std::mutex mu_;
   std::vector<LoopbackCase> cases_;
   size_t next_case_ = 0;
+  std::atomic<bool> keep_requests_{false};
   std::vector<std::string> requests_;
   std::atomic<int> mismatches_{0};
   std::atomic<int> digest_ok_{0};
   std::atomic<int> digest_bad_{0};
   std::atomic<int> connections_{0};
   std::atomic<int> tls_failures_{0};
+  std::atomic<int64_t> wakeups_{0};
   bool framed_ = false;
   bool stream_ = false;  // with framed_: a first line, then counted bytes
   std::atomic<int64_t> streamed_{0};

@@ -12,6 +12,7 @@ namespace {
 class CloudApiBind : public ::testing::Test {
  protected:
   void SetUp() override {
+    server_.KeepRequests();
     ASSERT_EQ(server_.StartHttps(ServerIdentity()), 0);
     cloud_ = std::make_unique<HVWCOMMHLCLOUD>(&Schema(), "unused", "127.0.0.1", server_.port());
     ASSERT_GE(rig_.executor.RegisterComm(cloud_->GetComm()), 0);

@@ -31,7 +31,9 @@ TEST(CloudApiFrame, SplitWithBar) {
 class CloudApiUrl : public ::testing::Test {
  protected:
   void SetUp() override {
+    cloud_server_.KeepRequests();
     ASSERT_EQ(cloud_server_.StartHttps(ServerIdentity()), 0);
+    feedback_server_.KeepRequests();
     ASSERT_EQ(feedback_server_.StartHttps(ServerIdentity()), 0);
     cloud_ = std::make_unique<HVWCOMMHLCLOUD>(&Schema(), "unused", "127.0.0.1", cloud_server_.port());
     cloud_->SetClientInfo("appType=omnel");
@@ -87,6 +89,7 @@ TEST_F(CloudApiUrl, TokenRulesAndFeedbackHost) {
 
 TEST_F(CloudApiUrl, ServerUrlAndClearLogin) {
   standin::LoopbackServer other;
+  other.KeepRequests();
   ASSERT_EQ(other.StartHttps(ServerIdentity()), 0);
   cloud_->SetToken("T2");
   cloud_->SetLoginState(1);

@@ -24,6 +24,7 @@ typedef std::function<int(HvWCommHLCloudService&, msgq*)> ServiceBuild;
 class CloudServiceWire : public ::testing::Test {
  protected:
   void SetUp() override {
+    server_.KeepRequests();
     ASSERT_EQ(server_.StartHttps(ServerIdentity()), 0);
     cs_ = std::make_unique<HvWCommHLCloudService>(&ServiceSchema(), "127.0.0.1", server_.port());
     cs_->SetToken(kAccountToken);

@@ -105,6 +105,7 @@ inline bool HasHeader(const std::string& request, const std::string& line) {
 class VmsLoopbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    server_.KeepRequests();
     ASSERT_EQ(server_.StartHttps(ServerIdentity()), 0);
     vms_ = std::make_unique<HVWCOMMHLVMS>(&Schema(), "cloud.invalid", "", 443);
     vms_->SetIPDomain("127.0.0.1", server_.port(), "");

@@ -34,6 +34,7 @@ class WireTest : public ::testing::Test {
 
   // Starts the server, then makes the object for its port and registers its engine.
   void Start(const std::function<std::unique_ptr<Api>(int32_t port)>& make) {
+    server_.KeepRequests();
     ASSERT_EQ(server_.StartHttps(ServerIdentity()), 0);
     api_ = make(server_.port());
     ASSERT_GE(rig_.executor.RegisterComm(api_->GetComm()), 0);

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <string>
 
+#include "cloud/account_replies.h"
 #include "cloud/account_standin.h"
 #include "loopback/ca_store.h"
 
@@ -203,6 +204,64 @@ TEST_F(AccountStandin, EveryRequestOutsideTheSchemaIsRefusedWithTheCloudsCode) {
 // The program's cloud objects append the client information to every request:
 // the stand-in takes exactly those keys beside the session, each once, and the
 // device management requests, which carry the session alone, nothing else.
+// A body whose objects name a key twice is refused before Qt's JSON reader sees
+// it (the reader took the last value and leaked the first when it was an
+// object or a list, which the leak check of this build reports).
+TEST_F(AccountStandin, ABodyThatNamesAKeyTwiceIsRefusedUnread) {
+  const std::string token = LogIn();
+  const std::string app_token = token + ";tokenType=appToken";
+  const struct {
+    const char* name;
+    std::string target;
+    std::string x_token;
+    std::string body;
+  } cases[] = {
+      {"the login's user name twice", "/", "",
+       R"({"username":"owner@omnel.test","username":"owner@omnel.test","password":"Standin-pass-1",)"
+       R"("idmLoginType":"HALVERNID"})"},
+      {"params twice", "/?token=" + token, "",
+       R"({"method":"getDeviceListByPage","params":{"deviceTypeList":["VOROZ.NVR"]},"params":{"index":0,"limit":20}})"},
+      {"a parameter twice", "/?token=" + token, "",
+       R"({"method":"getDeviceListByPage","params":{"index":0,"index":0,"limit":20}})"},
+      {"the device management's params twice", "/app?token=" + token, "",
+       R"({"method":"getDeviceGroupList","params":{"x":[1]},"params":{}})"},
+      {"the log server's data twice", "/querySwitch", app_token, R"({"data":{"a":[1]},"data":{}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string request = "POST " + c.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!c.x_token.empty()) request += "X-Token: " + c.x_token + "\r\n";
+    request += "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
+    const Answered a = Split(standin_.Answer(request));
+    EXPECT_EQ(a.body.contains("errCode") ? a.body.value("errCode").toInt() : a.code(), cloudstandin::kBadParameter);
+    EXPECT_TRUE(a.result().isEmpty());
+  }
+  EXPECT_EQ(Method(token, "getDeviceListByPage", R"({"index":0,"limit":20})").code(), 0);
+}
+
+// What a peer sends reaches the log inside a line (a method name, a path, a
+// key); each line is cut, so requests cannot fill the program's standard error
+// (a refused method name of 1 MiB used to be logged whole).
+TEST_F(AccountStandin, PeerTextIsLoggedCutShort) {
+  const std::string token = LogIn();
+  const std::string huge(1 << 20, 'x');
+  const std::string requests[] = {
+      Post("/?token=" + token, R"({"method":")" + huge + R"(","params":{}})"),
+      Post("/" + huge, LoginBody(kUser, kPassword)),
+      Post("/?" + huge + "=1", LoginBody(kUser, kPassword)),
+      Post("/?token=" + token, R"({"method":"getDeviceList","params":{")" + huge + R"(":1}})"),
+      huge + " / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n",
+  };
+  for (const std::string& request : requests) {
+    testing::internal::CaptureStderr();
+    const Answered a = Split(standin_.Answer(request));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(a.code(), 0);
+    EXPECT_NE(log.find("refused"), std::string::npos) << log.substr(0, 200);
+    EXPECT_LT(log.size(), 2 * (cloudstandin::kMostLogLine + 64)) << log.substr(0, 200);
+  }
+}
+
 TEST_F(AccountStandin, TheClientInformationQueryIsTakenAndNoOtherKey) {
   const Answered login = Ask(std::string("/?") + (kClientQuery + 1), LoginBody(kUser, kPassword));
   ASSERT_EQ(login.code(), 0);
@@ -483,7 +542,8 @@ TEST_F(LogServerStandin, ItAnswersTheCodecFactsTheSwitchesAndAnEvent) {
   EXPECT_FALSE(facts.body.contains("errorCode"));
   const QJsonObject info = facts.body.value("mobileInfo").toObject();
   EXPECT_EQ(info.value("audioOutGain").toInt(), 180);
-  EXPECT_TRUE(info.value("h264Dec").toBool());
+  // The log server writes its truths as words, as the program's log schema reads them.
+  EXPECT_EQ(info.value("h264Dec").toString(), "true");
   EXPECT_EQ(info.value("h265DecMaxSupportedWidth").toInt(), 3840);
 
   const std::string app_token = LogIn() + ";tokenType=appToken";
@@ -493,7 +553,7 @@ TEST_F(LogServerStandin, ItAnswersTheCodecFactsTheSwitchesAndAnEvent) {
   ASSERT_EQ(rows.size(), 8);
   for (const QJsonValue& row : rows) {
     EXPECT_FALSE(row.toObject().value("type").toString().isEmpty());
-    EXPECT_TRUE(row.toObject().value("status").toBool());
+    EXPECT_EQ(row.toObject().value("status").toString(), "enable");
   }
 
   // An event as the program sends it: version and client type beside the
@@ -529,8 +589,8 @@ TEST_F(LogServerStandin, EveryLogRequestOutsideTheSchemaOrWithoutASessionIsRefus
       {"switches without a token", "/querySwitch", "", R"({"data":{}})", cloudstandin::kNoSession},
       {"switches with an unknown session", "/querySwitch", "0123;tokenType=appToken", R"({"data":{}})",
        cloudstandin::kNoSession},
-      {"switches with the session but not as app token", "/querySwitch",
-       app_token.substr(0, app_token.find(';')), R"({"data":{}})", cloudstandin::kNoSession},
+      {"switches with the session but not as app token", "/querySwitch", app_token.substr(0, app_token.find(';')),
+       R"({"data":{}})", cloudstandin::kNoSession},
       {"switches with a value", "/querySwitch", app_token, R"({"data":{"type":"p2p"}})", cloudstandin::kBadParameter},
       {"switches with a key beside the data", "/querySwitch", app_token, R"({"data":{},"type":"p2p"})",
        cloudstandin::kBadParameter},
@@ -564,8 +624,8 @@ TEST_F(LogServerStandin, EveryLogRequestOutsideTheSchemaOrWithoutASessionIsRefus
     EXPECT_FALSE(a.body.contains("switch"));
   }
   // A GET is no log request.
-  const Answered get = Split(standin_.Answer("GET /querySwitch HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Token: " + app_token +
-                                             "\r\n\r\n"));
+  const Answered get =
+      Split(standin_.Answer("GET /querySwitch HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Token: " + app_token + "\r\n\r\n"));
   EXPECT_EQ(Code(get), cloudstandin::kUnknownMethod);
 }
 

@@ -83,6 +83,7 @@ TEST_F(AppVersion, RequestCarriesTheLocaleAndTheConfiguredPlatformWord) {
     standin::LoopbackServer server;
     server.AddCase(Reply(R"({"errorCode":0,"result":{"appVersions":[]}})"));
     server.AddCase(Reply(R"({"errorCode":0,"result":{"versionCode":8,"appUpdateType":3}})"));
+    server.KeepRequests();
     ASSERT_EQ(server.StartHttps(ServerIdentity()), 0);
     std::ofstream(data.Sub("deployment.ini"))
         << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << server.port() << "\n"

@@ -110,6 +110,7 @@ class Rig : public ::testing::Test {
                               const std::vector<standin::LoopbackCase>& cloud_cases, const std::string& extra = "",
                               int vms_port = 0) {
     for (const auto& c : cloud_cases) cloud->AddCase(c);
+    cloud->KeepRequests();
     ASSERT_EQ(cloud->StartHttps(ServerIdentity()), 0);
     std::ofstream(data->Sub("deployment.ini"))
         << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << cloud->port()

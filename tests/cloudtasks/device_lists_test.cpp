@@ -267,6 +267,7 @@ TEST_F(device_lists, TheThirdListRefusesARecorder) {
 TEST_F(device_lists, ABindGoesThroughTheRegionTheDeviceNames) {
   standin::LoopbackServer euw;
   euw.SetHandler([](const std::string&) { return Closing(R"({"errorCode":0,"result":{"deviceId":"cloud-77"}})"); });
+  euw.KeepRequests();
   ASSERT_EQ(euw.StartHttps(ServerIdentity()), 0);
   SignIn([](const std::string&) {
     return Closing(

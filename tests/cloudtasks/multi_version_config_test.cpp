@@ -27,6 +27,7 @@ class MultiVersion : public Rig {
   // The files come from a server of their own: the cloud server keeps serving
   // the request objects' kept-alive connection.
   void StartSignedIn() {
+    files_.KeepRequests();
     ASSERT_EQ(files_.StartHttps(ServerIdentity()), 0);
     StartContext({});
     ctx_.GetCloudComm()->SetUserName(kUser);

@@ -119,6 +119,7 @@ TEST_F(NetworkRange, LostReplyTimesOutAndTheReaderStillRuns) {
   c.stall_ms = 600000;  // ended by the server's stop
   c.reply = {JsonReply(R"({"errorCode":0,"result":{"isDefault":false}})")};
   silent.AddCase(c);
+  silent.KeepRequests();
   ASSERT_EQ(silent.StartHttps(ServerIdentity()), 0);
   StartContext({}, "", silent.port());
   IPCAppNetworkConfig_s before;

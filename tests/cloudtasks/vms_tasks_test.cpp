@@ -214,6 +214,23 @@ TEST_F(Vms, LatestSoftwareOfAnUnknownKindSendsNothingAndMakersIdsReport) {
   EXPECT_EQ(TextOf(m), Text(537));
 }
 
+// An unknown kind ends at once with -1, whether or not there is a session: it
+// is not told to log in.
+TEST_F(Vms, LatestSoftwareOfAnUnknownKindFailsWhateverTheSession) {
+  StartContext({});  // no login
+  for (bool session : {false, true}) {
+    if (session) OpenSession(&ctx_);
+    for (int32_t kind : {2, -1}) {
+      int32_t id = 0;
+      ASSERT_EQ(ctx_.VmsGetLatestSoftware(&id, kind, kVms), 0);
+      const HVMESSAGE m = Result(id);
+      EXPECT_EQ(m.code, HV_RESULT_FAILED) << "session " << session << ", kind " << kind;
+      EXPECT_EQ(TextOf(m), Text(538)) << "session " << session << ", kind " << kind;
+    }
+  }
+  EXPECT_TRUE(cloud_.Requests().empty());
+}
+
 TEST_F(Vms, ChildrenSitesArReplacedPerParentAndTheForestKeepsNodeCameras) {
   const std::string forest =
       R"({"subs":[{"id":12,"lvl":1,"name":"hq","ipcs":[{"id":100,"pid":12,"channel":2,"name":"gate","status":1}],)"
@@ -401,6 +418,7 @@ TEST_F(VmsLaunch, RunningVmsSwitchesTheHostOnlyForOneListedEntry) {
     standin::LoopbackServer cloud;
     standin::LoopbackServer vms_cloud;
     vms_cloud.AddCase(Reply(R"({"errorCode":0,"result":)" + Quoted(list) + "}"));
+    vms_cloud.KeepRequests();
     ASSERT_EQ(vms_cloud.StartHttps(ServerIdentity()), 0);
     const std::string url = "https://127.0.0.1:" + std::to_string(vms_cloud.port()) + "/portal";
     StartOwnContext(&ctx, &data, &cloud,

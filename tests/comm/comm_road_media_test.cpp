@@ -53,6 +53,7 @@ class RoadMedia : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+    server.KeepRequests();
     ASSERT_EQ(0, server.StartHttp());
     ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", server.port(), ""));
     ASSERT_EQ(0, engine.SetProtocol(0x20002, 1));

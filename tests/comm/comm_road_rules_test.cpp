@@ -23,6 +23,7 @@ class RoadRulesCloud : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+    server.KeepRequests();
     ASSERT_EQ(0, server.StartHttps(roadtest::SharedPki().server));
     ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", server.port(), ""));
     ASSERT_EQ(0, engine.SetProtocol(0x40004, 0));
@@ -150,7 +151,9 @@ TEST_F(RoadRulesCloud, LogoutDropsTheSessionEvenWhenTheClientCannotStart) {
 // to the engine's own host like every other comm.
 TEST_F(RoadRulesCloud, FeedbackAndPreReleaseCommsGoToTheirConfiguredServers) {
   standin::LoopbackServer feedback, preRelease;
+  feedback.KeepRequests();
   ASSERT_EQ(0, feedback.StartHttps(roadtest::SharedPki().server));
+  preRelease.KeepRequests();
   ASSERT_EQ(0, preRelease.StartHttps(roadtest::SharedPki().server));
   engine.SetToken("tk5");
   for (int i = 0; i < 3; ++i) server.AddCase(ReplyCase("{\"errorCode\":0}"));

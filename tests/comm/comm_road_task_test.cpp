@@ -56,6 +56,7 @@ class RoadTask : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+    server.KeepRequests();
     ASSERT_EQ(0, server.StartHttps(roadtest::SharedPki().server));
     api.reset(new RoadCloudApi(&schema, "127.0.0.1", server.port()));
     ASSERT_EQ(1, api->IsCommReady());

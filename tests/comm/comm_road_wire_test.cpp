@@ -21,6 +21,7 @@ class RoadCloudWire : public ::testing::Test {
     const roadtest::Pki& pki = roadtest::SharedPki();
     ASSERT_TRUE(pki.ca.ok());
     ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+    server.KeepRequests();
     ASSERT_EQ(0, server.StartHttps(pki.server));
     ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", server.port(), ""));
     ASSERT_EQ(0, engine.SetProtocol(0x40004, 0));
@@ -117,6 +118,7 @@ TEST_F(RoadCloudWire, OversizedBodyFinishesWithMinusOneAndSendsNothing) {
 
 TEST_F(RoadCloudWire, RejectedCertificateEndsWithMinusSixOnce) {
   standin::LoopbackServer stranger;
+  stranger.KeepRequests();
   ASSERT_EQ(0, stranger.StartHttps(roadtest::SharedPki().stranger));
   engine.SetIPDomain("127.0.0.1", stranger.port(), "");
   int32_t id = HVWCOMMUNICATION::NewCommID();
@@ -166,6 +168,7 @@ TEST(RoadSignatures, OrderRequestCarriesTheSignedPath) {
   CommConfig schema;
   ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
   standin::LoopbackServer server;
+  server.KeepRequests();
   ASSERT_EQ(0, server.StartHttps(pki.server));
   server.AddCase(ReplyCase("{\"errCode\":7}"));
   roadtest::Rig rig;
@@ -203,6 +206,7 @@ class RoadVmsWire : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+    server.KeepRequests();
     ASSERT_EQ(0, server.StartHttps(roadtest::SharedPki().server));
     ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", server.port(), ""));
     ASSERT_EQ(0, engine.SetProtocol(0x40800, 0));
@@ -317,6 +321,7 @@ class RoadDeviceWire : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
+    server.KeepRequests();
     ASSERT_EQ(0, server.StartHttp());
     ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", server.port(), ""));
     ASSERT_EQ(0, engine.SetProtocol(0x20002, 1));

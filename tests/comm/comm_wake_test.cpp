@@ -43,6 +43,7 @@ TEST(CommWake, EachStepOfARequestWakesTheSleepingExecutor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     standin::LoopbackServer server;
+    server.KeepRequests();
     ASSERT_EQ(0, c.tls ? server.StartHttps(pki.server) : server.StartHttp());
     for (int i = 0; i < 2; ++i) server.AddCase(roadtest::ReplyCase("{\"errorCode\":0,\"error_code\":0}"));
     roadtest::Rig rig;
@@ -77,6 +78,7 @@ TEST(CommWake, TimeOutFiresOnTheFakeClock) {
   CommConfig schema;
   ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
   standin::LoopbackServer server;
+  server.KeepRequests();
   ASSERT_EQ(0, server.StartHttp());
   standin::LoopbackCase silent = roadtest::ReplyCase("{\"errorCode\":0}");
   silent.stall_ms = 30000;

@@ -84,6 +84,7 @@ TEST(SecretLog, WholeDeviceRequestLogsNoSecret) {
   CommConfig schema;
   ASSERT_EQ(0, schema.LoadFromMemory(table.data(), nullptr, 256, 0));
   standin::LoopbackServer server;
+  server.KeepRequests();
   ASSERT_EQ(0, server.StartHttp());
   standin::LoopbackCase login = ReplyCase(std::string("{\"error_code\":0,\"stok\":\"") + kStok + "\"}");
   login.use_digest = true;

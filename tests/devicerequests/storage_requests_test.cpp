@@ -113,6 +113,7 @@ TEST_F(StorageRequests, PlaybackBodiesUseLocalDates) {
 // then, on the injected clock, and not before.
 TEST_F(StorageRequests, SearchOfOneDayTimesOutAfterTenSeconds) {
   standin::LoopbackServer silent;
+  silent.KeepRequests();
   ASSERT_EQ(0, silent.StartHttp());
   standin::LoopbackCase never;
   never.stall_ms = 20000;

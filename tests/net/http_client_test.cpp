@@ -71,6 +71,7 @@ class HttpClientTest : public ::testing::Test {
   void SetUp() override {
     HvHostInfo::Instance()->Clear();
     HvHostInfo::Instance()->SetResolver(std::make_shared<HttpTestResolver>());
+    server_.KeepRequests();
     ASSERT_EQ(0, server_.StartHttp());
     client_ = std::make_unique<HV_HTTPCLIENT>();
   }
@@ -254,6 +255,7 @@ TEST_F(HttpClientTest, DigestRetryAfter401) {
   } cases[] = {{"right password", "secret pw", 0}, {"wrong password", "wrong", HV_HTTPCLIENT::kAuthFailed}};
   for (const auto& c : cases) {
     standin::LoopbackServer server;
+    server.KeepRequests();
     ASSERT_EQ(0, server.StartHttp());
     standin::LoopbackCase kase = HttpTestCase("", {kOk5});
     kase.use_digest = true;
@@ -591,6 +593,7 @@ TEST_F(HttpClientTest, SendStepDoesNotReadAndTheAnswerTimeOutRunsFromTheSend) {
 class HttpPeerPair {
  public:
   explicit HttpPeerPair(bool tls, const char* leaf_name = "api.omnel.test") : tls_(tls) {
+    server_.KeepRequests();
     if (tls_) {
       static const standin::TestCa ca = standin::TestCa::Create("Omnel Peer Root");
       const standin::TestCert leaf = ca.Issue(leaf_name, {leaf_name}, {});

@@ -15,6 +15,7 @@
 #include "net/tls_context.h"
 #include "platform/clock.h"
 #include "support/socket_drive.h"
+#include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "util/thread_record.h"
 
@@ -228,6 +229,7 @@ TEST_F(TlsTest, ReuseSameHostAndPeerCloseReadsAsClose) {
   SSLCtxManager mgr;
   ASSERT_EQ(0, mgr.AddDomain("*.omnel.test", ca_->cert_pem().c_str()));
   standin::LoopbackServer server;
+  server.KeepRequests();
   ASSERT_EQ(0, server.StartHttps({cloud_->cert_pem, cloud_->key_pem}));
   standin::LoopbackCase c;
   c.expect = "ping";
@@ -415,6 +417,46 @@ TEST(CertPinStore, PinsPersistInTheirFile) {
     EXPECT_EQ(CertPinStore::kPinMatched, store.Check("CAM.lan", 443, aa));
   }
   std::filesystem::remove_all(tmpl);
+}
+
+// The pin file as an interrupted write leaves it, and host texts that would not
+// read back from it as the same host.
+TEST(CertPinStore, EveryPinReadsBackAsItsOwnHost) {
+  testsupport::TempDir dir{"omnel-pins"};
+  const std::string path = dir.path() + "/pins.txt";
+  unsigned char first[32] = {0xab};
+  unsigned char second[32];
+  std::memset(second, 0xcd, sizeof second);
+  {
+    // The last line lost its end: the next pin goes on a line of its own.
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    std::string hex;
+    for (int i = 0; i < 32; ++i) hex += "cd";
+    std::fprintf(f, "127.0.0.1:8443 %s", hex.c_str());
+    std::fclose(f);
+    CertPinStore store;
+    ASSERT_EQ(0, store.SetFile(path.c_str()));
+    EXPECT_EQ(CertPinStore::kPinAdded, store.Check("10.0.0.5", 443, first));
+    // A host text with white space or a control character is never pinned: a
+    // line break in it would read back as the pin of another host.
+    for (const char* host : {"evil\nbank.lan", "a b", "tab\tname", "cr\r", "del\x7f"}) {
+      EXPECT_EQ(CertPinStore::kPinMismatch, store.Check(host, 443, second)) << host;
+    }
+    EXPECT_EQ(2u, store.Count());
+  }
+  CertPinStore store;
+  ASSERT_EQ(0, store.SetFile(path.c_str()));
+  EXPECT_EQ(2u, store.Count());
+  EXPECT_EQ(CertPinStore::kPinMatched, store.Check("10.0.0.5", 443, first));
+  EXPECT_EQ(CertPinStore::kPinMatched, store.Check("127.0.0.1", 8443, second));
+  EXPECT_EQ(CertPinStore::kPinAdded, store.Check("bank.lan", 443, first));
+
+  // A file that is there but cannot be read is never written over.
+  CertPinStore unreadable;
+  EXPECT_EQ(-1, unreadable.SetFile(dir.path().c_str()));
+  EXPECT_EQ(CertPinStore::kPinAdded, unreadable.Check("10.0.0.6", 443, first));
+  EXPECT_EQ(0, unreadable.Forget("10.0.0.6", 443));
 }
 
 }  // namespace

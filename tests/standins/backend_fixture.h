@@ -1,6 +1,6 @@
 // A back-end stand-in started for one test in a fresh folder (port 0, control port
-// 0, a known status token), with its control endpoint and a TLS configuration that
-// trusts its CA. GUI-thread only.
+// 0 unless the test asks for none, a known status token), with its control
+// endpoint and a TLS configuration that trusts its CA. GUI-thread only.
 #pragma once
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -33,15 +33,21 @@ class BackendFixture {
                               !WriteText(dir_ + "/ca.pem", ca_pem, QFileDevice::ReadOwner | QFileDevice::WriteOwner))) {
       return false;
     }
-    proc_.Start(HV_BACKEND_EXE, {"--dir", dir_, "--port", "0", "--control-port", "0"});
+    QStringList args = {"--dir", dir_, "--port", "0"};
+    if (control_) args << "--control-port" << "0";
+    proc_.Start(HV_BACKEND_EXE, args);
     // Written last by the stand-in: the ports are open once it is there.
     if (!UntilFileOrEnd(dir_ + "/app.pid", &proc_.process())) return false;
     port_ = ReadFileText(dir_ + "/port").toInt();
+    if (!control_) return port_ > 0;
     control_port_ = ReadFileText(dir_ + "/control.port").toInt();
     return port_ > 0 && control_port_ > 0;
   }
+  // Before Start: no control endpoint, as the program folder starts the back end.
+  void WithoutControl() { control_ = false; }
 
   int port() const { return port_; }
+  qint64 pid() { return proc_.process().processId(); }
   const QString& dir() const { return dir_; }
 
   QSslConfiguration Tls() const {
@@ -72,6 +78,7 @@ class BackendFixture {
   QString dir_;
   int port_ = 0;
   int control_port_ = 0;
+  bool control_ = true;
   QNetworkAccessManager nam_;
 };
 
