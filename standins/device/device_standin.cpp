@@ -144,6 +144,10 @@ std::string PemBody(const std::string& pem) {
   return body;
 }
 
+// A firmware image is uploaded whole in one request; a device takes one of
+// this size (the protocol's own requests stay far below it).
+constexpr size_t kMostFirmwareUploadBytes = 64 * 1024 * 1024;
+
 }  // namespace
 
 DeviceStandin::DeviceStandin()
@@ -151,6 +155,7 @@ DeviceStandin::DeviceStandin()
       state_(cJSON_CreateObject()),
       scrambled_(Scrambled("admin123")) {
   server_.SetHandler([this](const std::string& raw) { return HttpAnswer(raw); });
+  server_.SetMostRequestBytes(kMostFirmwareUploadBytes);
 }
 
 DeviceStandin::~DeviceStandin() {
