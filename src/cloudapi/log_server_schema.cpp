@@ -1,6 +1,7 @@
 // The log server's schema: the activity events of the playback-connection log
 // service, the event switches and the codec facts for this client. It has no
-// message tables.
+// message tables. The server writes a switch's status and a codec fact as
+// words ("disable"/"enable", "false"/"true"): they are read as words.
 #include "cloudapi/internal/schema_lines.h"
 #include "cloudapi/zevuzevidoradoz.h"
 
@@ -80,7 +81,7 @@ const char* const kComms[] = {
     "start comm query_switch",
     "start group switch 2 1",
     "type 2 c 1 64",
-    "status 2 bib disable enable",
+    "status 2 b disable enable",
     "end group switch",
     "end comm query_switch",
     "start comm query_mobileInfo",
@@ -89,17 +90,17 @@ const char* const kComms[] = {
     "buildNumber 1 c 1 256",
     "start group mobileInfo 2 0",
     "audioOutGain 2 i 0 -",
-    "h264Dec 2 bib false true",
+    "h264Dec 2 b false true",
     "h264DecMaxSupportedWidth 2 i 0 -",
     "h264DecMaxSupportedHeight 2 i 0 -",
     "h264DecMinUnsupportedWidth 2 i 0 -",
     "h264DecMinUnsupportedHeight 2 i 0 -",
-    "h265Dec 2 bib false true",
+    "h265Dec 2 b false true",
     "h265DecMaxSupportedWidth 2 i 0 -",
     "h265DecMaxSupportedHeight 2 i 0 -",
     "h265DecMinUnsupportedWidth 2 i 0 -",
     "h265DecMinUnsupportedHeight 2 i 0 -",
-    "h264Enc 2 bib false true",
+    "h264Enc 2 b false true",
     "h264EncMaxSupportedWidth 2 i 0 -",
     "h264EncMaxSupportedHeight 2 i 0 -",
     "h264EncMinUnsupportedWidth 2 i 0 -",

@@ -1,3 +1,4 @@
+// Lock order: g_running_lock, then an upload's own lock (StopAll stops each).
 #include "statistics/internal/hv_crash_file_upload.h"
 
 #include <cerrno>
@@ -6,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "comm/hv_json.h"
@@ -26,10 +28,12 @@ namespace {
 constexpr int kLogModule = HVLOG_MODULE_STATISTICS;
 constexpr int kInProgress = -3;
 
-// The running uploads, so a caller can wait for them.
+// The running uploads, so a caller can stop them and wait for them.
 std::mutex g_running_lock;
 std::condition_variable g_running_done;
-int g_running = 0;
+int g_running = 0;                              // guarded by g_running_lock: threads not yet ended
+std::set<HvCrashFileUploadNetService*> g_live;  // guarded by g_running_lock: uploads still running Run
+bool g_stopped = false;                         // guarded by g_running_lock: StopAll ran; no new upload starts
 
 std::string Canonical(const std::string& path) {
   std::error_code ec;
@@ -85,17 +89,35 @@ int HvCrashFileUploadNetService::Start(const char* path, const char* host, const
   if (retry_sleep) upload->retry_sleep_ = std::move(retry_sleep);
   {
     std::lock_guard<std::mutex> guard(g_running_lock);
+    if (g_stopped) {
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: crash log upload not started: stopped\n");
+      delete upload;
+      return -1;
+    }
     ++g_running;
+    g_live.insert(upload);
   }
   std::thread([upload] {
     thread_set_name("crash File upload");
     upload->Run();
+    {
+      // Out of reach of StopAll before it goes.
+      std::lock_guard<std::mutex> guard(g_running_lock);
+      g_live.erase(upload);
+    }
     delete upload;
     std::lock_guard<std::mutex> guard(g_running_lock);
     --g_running;
     g_running_done.notify_all();
   }).detach();
   return 0;
+}
+
+void HvCrashFileUploadNetService::StopAll() {
+  std::unique_lock<std::mutex> guard(g_running_lock);
+  g_stopped = true;
+  for (HvCrashFileUploadNetService* upload : g_live) upload->Stop();
+  g_running_done.wait(guard, [] { return g_running == 0; });
 }
 
 bool HvCrashFileUploadNetService::WaitIdle(int32_t timeout_ms) {
@@ -210,6 +232,13 @@ int HvCrashFileUploadNetService::BuildMultipart(int dir_fd, const std::vector<st
 
 void HvCrashFileUploadNetService::Run() {
   while (current_ < static_cast<int32_t>(records_.size())) {
+    if (Stopping()) {
+      // Stopped before its end: the records stay cached for a later upload.
+      hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: crash log upload stopped at record %d of %d\n",
+                   current_, static_cast<int32_t>(records_.size()));
+      client_->CloseConnection();
+      return;
+    }
     int rc = 0;
     switch (step_) {
       case kPrepare:
@@ -323,7 +352,7 @@ int HvCrashFileUploadNetService::Stream() {
   if (r != 0 && reply.empty()) return 0;
   int32_t code = -1;
   std::string message;
-  ParseUploadReply(reply.c_str(), &code, &message);
+  ParseUploadReply(reply, &code, &message);
   client_->CloseConnection();
   if (code != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: crash upload failed(%d): %s\n", code,

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "net/tls_context.h"
+#include "statistics/internal/hv_crash_file_upload.h"
 #include "statistics/internal/hv_data_statistics_cache.h"
 #include "statistics/internal/hv_data_upload_strategy.h"
 #include "util/bounded_copy.h"
@@ -22,12 +24,52 @@ void AddIfSet(cJSON* object, const char* name, const std::string& value) {
 }  // namespace
 
 HvDataStatisticsModule* HvDataStatisticsModule::Instance() {
-  // Made once, also when threads ask together; never torn down.
+  // Made once, also when threads ask together; its threads end at process
+  // exit (Teardown), the object itself stays for callers that come later.
   static HvDataStatisticsModule* const module = new HvDataStatisticsModule();
   return module;
 }
 
-HvDataStatisticsModule::~HvDataStatisticsModule() = default;
+namespace {
+void TeardownAtExit() { HvDataStatisticsModule::Instance()->Teardown(); }
+}  // namespace
+
+HvDataStatisticsModule::HvDataStatisticsModule() {
+  net_ = std::make_unique<HvDataStatisticsNetService>(kStatisticsPathBase, endpoints_.host.c_str(), endpoints_.port);
+  net_->SetCrashEndpoint(endpoints_.crash_host, endpoints_.crash_port);
+  // Exit handlers run in the reverse order of their registration: made first,
+  // the TLS library and its contexts are cleaned up after the teardown, so no
+  // upload thread is inside them then.
+  SSLCtxManager::Instance();
+  if (std::atexit(&TeardownAtExit) != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: no teardown at exit: atexit failed\n");
+  }
+}
+
+HvDataStatisticsModule::~HvDataStatisticsModule() { Teardown(); }
+
+void HvDataStatisticsModule::Teardown() {
+  if (torn_down_.exchange(true)) return;
+  std::unique_ptr<HvDataUploadStrategy> strategy;
+  std::unique_ptr<HvDataStatisticsNetService> net;
+  {
+    SemGuard guard(&upload_lock_);
+    strategy = std::move(strategy_);
+    net = std::move(net_);
+  }
+  // The timer asks the service, and the service's worker starts crash-file
+  // uploads until it has ended; all of them use the cache.
+  strategy.reset();
+  net.reset();
+  HvCrashFileUploadNetService::StopAll();
+  std::unique_ptr<HvDataStatisticsCacheSql> cache;
+  {
+    SemGuard guard(&cache_lock_);
+    cache = std::move(cache_);
+  }
+  cache.reset();
+  hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: torn down\n");
+}
 
 int HvDataStatisticsModule::Init(const HvDataStatisticsBasicData& basic, const char* uvi, const char* folder,
                                  int32_t no_strategy, int32_t enabled, const char* access_key, const char* secret) {
@@ -48,17 +90,15 @@ int HvDataStatisticsModule::InitWithEventFilter(const HvDataStatisticsBasicData&
     filter_ = filter;
   }
   enabled_ = enabled != 0;
-  CreateCache(folder);
   {
     SemGuard guard(&upload_lock_);
-    if (net_ == nullptr) {
-      net_ =
-          std::make_unique<HvDataStatisticsNetService>(kStatisticsPathBase, endpoints_.host.c_str(), endpoints_.port);
-      net_->SetCrashEndpoint(endpoints_.crash_host, endpoints_.crash_port);
+    // None after the teardown.
+    if (net_ != nullptr) {
+      net_->SetKeys(access_key, secret);
+      net_->Resume();
     }
-    net_->SetKeys(access_key, secret);
-    net_->Resume();
   }
+  CreateCache(folder);
   return CreateStrategy(no_strategy);
 }
 
@@ -70,6 +110,7 @@ std::set<std::string> HvDataStatisticsModule::GetFilterCopy() {
 void HvDataStatisticsModule::CreateCache(const char* folder) {
   SemGuard guard(&cache_lock_);
   cache_.reset();
+  if (torn_down_) return;
   cache_ = std::make_unique<HvDataStatisticsCacheSql>(memory_limit_, folder != nullptr ? folder : "");
 }
 
@@ -83,7 +124,7 @@ int HvDataStatisticsModule::CreateStrategy(int32_t no_strategy) {
 void HvDataStatisticsModule::SetServiceEndpoints(const HvDataServiceEndpoints& endpoints) {
   SemGuard guard(&upload_lock_);
   endpoints_ = endpoints;
-  if (net_ == nullptr) return;
+  if (net_ == nullptr) return;  // torn down
   // The strategy's timer uses the service: both are made again, the service
   // keeping its keys.
   const bool had_strategy = strategy_ != nullptr;

@@ -14,6 +14,7 @@
 #include "util/bounded_copy.h"
 #include "util/encoding.h"
 #include "util/hvwlog.h"
+#include "util/json_keys.h"
 #include "util/md5.h"
 #include "util/sha1_hmac.h"
 #include "util/thread_record.h"
@@ -29,16 +30,26 @@ constexpr int kInProgress = -3;
 constexpr int kCertificateRefused = -32;
 constexpr int kTimedOut = -2;
 
-void SleepSeconds(int32_t seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
-
 std::string Cut127(const char* text) {
   std::string s = text != nullptr ? text : "";
   return s.size() > 127 ? s.substr(0, 127) : s;
 }
 
+// True when the reply is one JSON text and nothing follows it but white space
+// (not a byte of another text, not a zero byte).
+bool WholeJsonText(const std::string& reply) {
+  const char* end = nullptr;
+  // The length counts the terminator: the parser then checks that the text
+  // ends where the reply does.
+  cJSON* root = cJSON_ParseWithLengthOpts(reply.c_str(), reply.size() + 1, &end, 1);
+  const bool whole = root != nullptr && end == reply.c_str() + reply.size();
+  cJSON_Delete(root);
+  return whole;
+}
+
 }  // namespace
 
-HvDataStatisticsNetService::HvDataStatisticsNetService() : client_(new HV_HTTPSCLIENT()), retry_sleep_(SleepSeconds) {
+HvDataStatisticsNetService::HvDataStatisticsNetService() : client_(new HV_HTTPSCLIENT()) {
   idgen_init(&ids_, kRequestIdPrefix);
   client_->SetTimeout(kStatisticsClientTimeoutMs);
 }
@@ -53,6 +64,14 @@ HvDataStatisticsNetService::HvDataStatisticsNetService(const char* path_base, co
 }
 
 HvDataStatisticsNetService::~HvDataStatisticsNetService() {
+  Stop();
+  if (client_ != nullptr) client_->CloseConnection();
+  idgen_destroy(&ids_);
+  // The keys are credentials: they do not outlive the service.
+  std::memset(secret_, 0, sizeof secret_);
+}
+
+void HvDataStatisticsNetService::Stop() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     running_ = false;
@@ -60,10 +79,11 @@ HvDataStatisticsNetService::~HvDataStatisticsNetService() {
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
-  if (client_ != nullptr) client_->CloseConnection();
-  idgen_destroy(&ids_);
-  // The keys are credentials: they do not outlive the service.
-  std::memset(secret_, 0, sizeof secret_);
+}
+
+bool HvDataStatisticsNetService::Stopping() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return !running_;
 }
 
 void HvDataStatisticsNetService::SetKeys(const char* access_key, const char* secret) {
@@ -119,7 +139,13 @@ uint32_t HvDataStatisticsNetService::NextRequestId() { return idgen_next(&ids_);
 void HvDataStatisticsNetService::WaitBeforeRetry() {
   const int32_t seconds = std::rand() % 26 + 5;
   hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: retry upload after %d seconds\n", seconds);
-  if (retry_sleep_) retry_sleep_(seconds);
+  if (retry_sleep_) {
+    retry_sleep_(seconds);
+    return;
+  }
+  // A stop ends the wait at once.
+  std::unique_lock<std::mutex> guard(lock_);
+  wake_.wait_for(guard, std::chrono::seconds(seconds), [this] { return !running_; });
 }
 
 std::string HvDataStatisticsNetService::BuildBody(const HvDataEventRecord* records, int32_t n) {
@@ -155,10 +181,17 @@ std::string HvDataStatisticsNetService::Authorization(const char* access_key, co
   return "Id=" + std::to_string(id) + ", AccessKey=" + access_key + ", Signature=" + signature;
 }
 
-void HvDataStatisticsNetService::ParseUploadReply(const char* text, int32_t* code, std::string* message) {
+void HvDataStatisticsNetService::ParseUploadReply(const std::string& reply, int32_t* code, std::string* message) {
   *code = -1;
   message->clear();
-  cJSON* root = text != nullptr ? hv_json_parse(text) : nullptr;
+  if (!WholeJsonText(reply)) return;
+  const char* text = reply.c_str();
+  if (json_text_duplicate_keys(reply.data(), reply.size()) != 0) {
+    // Which of the two is meant is unknown: not an answer.
+    hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: %s names a key twice\n", text);
+    return;
+  }
+  cJSON* root = hv_json_parse_length(reply.data(), reply.size());
   if (root == nullptr) return;
   const cJSON* ec = cJSON_GetObjectItemCaseSensitive(root, "error_code");
   int64_t value = 0;
@@ -290,7 +323,7 @@ void HvDataStatisticsNetService::StepWait() {
     hvwlog_print(kLogModule, HVLOG_INFO, "HvDataStatisticsModule:: Upload response is: %s\n", reply.c_str());
     int32_t code = -1;
     std::string message;
-    ParseUploadReply(reply.c_str(), &code, &message);
+    ParseUploadReply(reply, &code, &message);
     client_->CloseConnection();
     ++attempts_;
     if (code != 0) {

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "statistics/internal/hv_data_statistics.h"
 #include "statistics/internal/hv_data_statistics_cache.h"
 #include "statistics/internal/hv_data_statistics_module.h"
+#include "statistics/internal/hv_data_statistics_net_service.h"
 #include "statistics/hv_data_statistics_service.h"
 #include "statistics_test_support.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -64,10 +69,25 @@ TEST(StatisticsModule, PviIsAP_FiveDigitsAndTheTimeInThirteen) {
   EXPECT_EQ(record.GetPvi(), pvi);
 }
 
-TEST(StatisticsModule, NoStrategyBeforeTheUploadServiceExists) {
-  if (Module()->GetNetService() != nullptr) GTEST_SKIP() << "another case of this process initialised the module";
-  EXPECT_EQ(Module()->CreateStrategy(1), 0);
-  EXPECT_EQ(Module()->CreateStrategy(0), 0);
+// The thread of this process named name, by /proc.
+bool ProcessHasThreadNamed(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) return true;
+  }
+  return false;
+}
+
+// Made by the first tracked event, the module runs its upload worker from then
+// on, idle and with no strategy while nothing initialised it.
+TEST(StatisticsModule, TheUploadWorkerRunsFromTheModulesMaking) {
+  if (Module()->GetCache() != nullptr) GTEST_SKIP() << "another case of this process initialised the module";
+  HvDataStatistics_TrackCommonEvent("Kernel.Login", "ann", "", nullptr);
+  HvDataStatisticsNetService* net = Module()->GetNetService();
+  ASSERT_NE(net, nullptr);
+  EXPECT_TRUE(net->IsIdle());
+  EXPECT_TRUE(testsupport::WaitFor([] { return ProcessHasThreadNamed("datastatistics"); }));
   EXPECT_EQ(Module()->GetStrategy(), nullptr);
 }
 

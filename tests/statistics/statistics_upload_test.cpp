@@ -290,6 +290,19 @@ TEST_F(Upload, CrashFilesStayUntilTheServiceSaysZero) {
   EXPECT_EQ(Cache()->TotalCount(), 0);
 }
 
+// The crash-log service naming "error_code" twice has not said 0: the dump
+// stays, as for any other refusal.
+TEST_F(Upload, ACrashAnswerNamingItsCodeTwiceKeepsTheDump) {
+  const std::string a = WriteFile(CrashDir() + "/a.dmp", "dump-a");
+  ASSERT_EQ(Cache()->Add(CrashRecord(a, 1)), 0);
+  Cache()->Flush(1);
+  server_.QueueReply(200, R"({"error_code":0})");
+  for (int i = 0; i < 3; ++i) server_.QueueReply(200, R"({"error_code":0,"error_code":1})");
+  UploadAndSettle(4);
+  EXPECT_EQ(server_.Uploads().size(), 4u);
+  EXPECT_TRUE(std::filesystem::exists(a));
+}
+
 TEST_F(Upload, A401AnswerStartsNoCrashUpload) {
   const std::string a = WriteFile(CrashDir() + "/a.dmp", "dump-a");
   ASSERT_EQ(Cache()->Add(CrashRecord(a, 1)), 0);
@@ -339,10 +352,20 @@ TEST(UploadSigning, AuthorizationMatchesTheServiceRecomputation) {
   int32_t code = 0;
   std::string message;
   const struct {
-    const char* reply;
+    std::string reply;
     int32_t code;
     const char* message;
   } cases[] = {{R"({"error_code":0,"msg":"x"})", 0, ""},
+               {"{\"error_code\":0}\r\n", 0, ""},
+               // A key named twice (at the top or deeper), a second text
+               // after the first or bytes behind a zero byte: which answer is
+               // meant is unknown, so none is taken.
+               {R"({"error_code":0,"error_code":1})", -1, ""},
+               {R"({"error_code":1,"error_code":0})", -1, ""},
+               {R"({"error_code":0,"data":{"a":1,"a":2}})", -1, ""},
+               {R"({"error_code":0}{"error_code":1})", -1, ""},
+               {R"({"error_code":0} x)", -1, ""},
+               {std::string("{\"error_code\":0}\0{\"error_code\":1}", 33), -1, ""},
                {R"({"error_code":7,"msg":"why"})", 7, "why"},
                {R"({"msg":"none"})", -1, ""},
                // Only an integral code in the 32-bit range is a code: a
@@ -356,8 +379,8 @@ TEST(UploadSigning, AuthorizationMatchesTheServiceRecomputation) {
                {"not json", -1, ""}};
   for (const auto& c : cases) {
     HvDataStatisticsNetService::ParseUploadReply(c.reply, &code, &message);
-    EXPECT_EQ(code, c.code) << c.reply;
-    EXPECT_EQ(message, c.message) << c.reply;
+    EXPECT_EQ(code, c.code) << c.reply.c_str();
+    EXPECT_EQ(message, c.message) << c.reply.c_str();
   }
 }
 

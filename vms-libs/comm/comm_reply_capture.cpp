@@ -209,6 +209,10 @@ int CommReplyCapture::StoreValue(int32_t commId, const CommValueTag& tag, const 
     }
     case HVWCOMM_ENTRY_TYPE_B: {
       if (e->inputMode == 3) return store.SetInt(commId, hv_json_int32(m), tag);
+      // A word entry given a JSON boolean or number takes its truth: false or
+      // 0 is not read as "some other word".
+      if (cJSON_IsBool(m)) return store.SetInt(commId, cJSON_IsTrue(m) ? 1 : 0, tag);
+      if (cJSON_IsNumber(m)) return store.SetInt(commId, hv_json_int64(m) != 0 ? 1 : 0, tag);
       const char* text = cJSON_IsString(m) ? m->valuestring : "";
       return store.SetInt(commId, strcmp(text, e->valueText[0]) == 0 ? 0 : 1, tag);
     }

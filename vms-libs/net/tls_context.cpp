@@ -95,7 +95,13 @@ bool AddRootPem(SSL_CTX* ctx, const char* pem) {
 
 }  // namespace
 
-SSLCtxManager::SSLCtxManager() { sem_create_mutex(&lock_); }
+SSLCtxManager::SSLCtxManager() {
+  // The library registers its exit clean-up as it starts: started here, before
+  // the manager is complete, it is cleaned up after the manager and after every
+  // exit handler registered once the manager exists.
+  OPENSSL_init_ssl(0, nullptr);
+  sem_create_mutex(&lock_);
+}
 
 SSLCtxManager::~SSLCtxManager() {
   for (Entry& e : entries_) SSL_CTX_free(e.ctx);

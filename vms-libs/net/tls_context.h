@@ -43,7 +43,8 @@ class SSLCtxManager {
   SSLCtxManager(const SSLCtxManager&) = delete;
   SSLCtxManager& operator=(const SSLCtxManager&) = delete;
 
-  // The process-wide manager.
+  // The process-wide manager. Once it exists, the TLS library is started and
+  // an exit handler registered after that runs before both are cleaned up.
   static SSLCtxManager& Instance();
 
   // Registers a pattern ("*", "*.example.com", an address) with up to three PEM

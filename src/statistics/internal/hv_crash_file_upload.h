@@ -10,7 +10,9 @@
 // written while the upload runs stays for the next one). A record whose files
 // and parameters do not fit the 4 MiB body is skipped and its files kept.
 // The object belongs to its thread, which deletes it at the end; WaitIdle
-// waits for every running upload (tests, teardown).
+// waits for every running upload (tests); StopAll stops them all, from any
+// wait, and waits for them (teardown): a stopped upload leaves its records
+// cached and its files in place.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -43,6 +45,9 @@ class HvCrashFileUploadNetService : public HvDataStatisticsNetService {
                    const char* access_key, const char* secret, std::function<void(int32_t)> retry_sleep);
   // Waits until no upload thread runs; false after timeout_ms.
   static bool WaitIdle(int32_t timeout_ms);
+  // Stops every running upload and waits until none runs; from then on Start
+  // starts none (-1).
+  static void StopAll();
 
   // The crashParams text of a record: ct, uvi, usi, sr, srp, ep (when set).
   std::string BuildParams(const HvDataEventRecord& record);

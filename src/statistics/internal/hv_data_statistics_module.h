@@ -1,7 +1,10 @@
 // HvDataStatisticsModule: the one owner of usage statistics: its settings, the
-// installation's basic data, the PVI new records carry and the event cache.
-// Made on first use (Instance), it lives to the end of the process; Init gives
-// it a cache. Until then a finished record is only logged.
+// installation's basic data, the PVI new records carry, the event cache and
+// the upload service, whose worker runs from the module's making (idle until
+// asked). Made on first use (Instance), it lives to the end of the process;
+// Init gives it a cache and keys. Until then a finished record is only logged.
+// At process exit, before the TLS library's clean-up, Teardown stops every
+// thread of the module and waits for it.
 // Thread-safety: every member may be called from any thread. The texts and
 // maps are guarded by texts_lock_, the cache's lifetime by cache_lock_ (taken
 // before the cache's own lock; the cache asks AcceptsEvent under it), the
@@ -32,10 +35,17 @@ class HvDataStatisticsModule {
   static HvDataStatisticsModule* Instance();
   ~HvDataStatisticsModule();
 
-  // Takes the settings, makes the cache in folder (hvds.db), the upload
-  // service (first time) with the keys, and, for no_strategy 0, the upload
-  // strategy. Empty keys or no service address: records are cached, nothing is
-  // uploaded (one log line when an upload is asked for). 0.
+  // Stops the strategy's timer, the upload worker and every crash-file upload
+  // from whatever wait they are in and waits for them, then frees them and
+  // the cache. From then on records are only logged and nothing makes them
+  // again. Registered as an exit handler when the module is made; later
+  // calls do nothing.
+  void Teardown();
+
+  // Takes the settings, makes the cache in folder (hvds.db), gives the upload
+  // service the keys and, for no_strategy 0, makes the upload strategy. Empty
+  // keys or no service address: records are cached, nothing is uploaded (one
+  // log line when an upload is asked for). 0.
   int Init(const HvDataStatisticsBasicData& basic, const char* uvi, const char* folder, int32_t no_strategy,
            int32_t enabled, const char* access_key, const char* secret);
   int InitWithEventFilter(const HvDataStatisticsBasicData& basic, const char* uvi, const char* folder,
@@ -46,8 +56,8 @@ class HvDataStatisticsModule {
   // Drops the strategy; flag 0 makes a new one on the upload service (whose
   // timer asks for an upload at once). 0.
   int CreateStrategy(int32_t no_strategy);
-  // Where uploads go; a running upload service is replaced (the strategy
-  // too). Set before Init in the program.
+  // Where uploads go; the upload service is replaced (the strategy too,
+  // when there is one). Set before Init in the program.
   void SetServiceEndpoints(const HvDataServiceEndpoints& endpoints);
   // The program's crash-dump folder: the only folder whose files a crash-file
   // upload reads or deletes ("": none is uploaded). The desktop program sets
@@ -55,7 +65,9 @@ class HvDataStatisticsModule {
   // "exception" events; whoever does both sets the folder the dumps go to.
   void SetCrashFolder(const char* folder);
   std::string GetCrashFolder();
-  // Null before Init. Valid until the next Init or SetServiceEndpoints.
+  // The upload service: valid until the next SetServiceEndpoints or the
+  // teardown (null after it). The strategy: null before Init or without one;
+  // valid until the next Init, CreateStrategy or SetServiceEndpoints.
   HvDataStatisticsNetService* GetNetService();
   HvDataUploadStrategy* GetStrategy();
   void PauseUpload();
@@ -102,7 +114,9 @@ class HvDataStatisticsModule {
   HvDataStatisticsCacheSql* GetCache();
 
  private:
-  HvDataStatisticsModule() = default;
+  // Makes the upload service (its worker starts) and registers Teardown for
+  // the process's exit.
+  HvDataStatisticsModule();
   std::set<std::string> GetFilterCopy();
 
   std::atomic<int32_t> retries_{3};
@@ -110,6 +124,7 @@ class HvDataStatisticsModule {
   std::atomic<int32_t> batch_threshold_{50};
   std::atomic<int32_t> interval_minutes_{180};
   std::atomic<bool> enabled_{false};
+  std::atomic<bool> torn_down_{false};
 
   plat::Mutex texts_lock_;
   HvDataStatisticsBasicData basic_;  // guarded by texts_lock_

@@ -5,9 +5,10 @@
 // and hand its "exception" records to a crash-file upload once a complete reply
 // other than 401 came. Nothing is sent while the AccessKey or the secret is
 // empty (one log line per run).
-// Thread-safety: RequestUpload, Pause, Resume, IsIdle and SetKeys may be called
-// from any thread (state lock); the worker alone uses the client. The
-// destructor stops the worker and waits for it.
+// Thread-safety: RequestUpload, Pause, Resume, IsIdle, SetKeys and Stop may be
+// called from any thread (state lock); the worker alone uses the client. Stop
+// (and the destructor) ends the worker's waits, the wait between attempts
+// included, and waits for it.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -71,6 +72,10 @@ class HvDataStatisticsNetService {
   void RequestUpload();
   void Pause();
   void Resume();
+  // Ends the worker, from any wait, and waits for it; a service without one
+  // (a crash-file upload) is told to stop (Stopping). Idempotent.
+  void Stop();
+  bool Stopping() const;
   bool IsIdle() const { return state_.load() == kIdle; }
   int32_t GetState() const { return state_.load(); }
   void SetState(int32_t state) { state_.store(state); }
@@ -85,11 +90,15 @@ class HvDataStatisticsNetService {
                                    const char* path);
   // The reply's "error_code" (-1 when the text is not JSON or has none, or
   // when the code is no integer in the 32-bit range) and,
-  // when it is not 0, "msg" (at most 127 bytes).
-  static void ParseUploadReply(const char* text, int32_t* code, std::string* message);
+  // when it is not 0, "msg" (at most 127 bytes). Code 0 is the service's
+  // acknowledgement (a crash dump is deleted on it): a reply that is not one
+  // JSON text from its first byte to its last (white space aside), or that
+  // names a key twice in some object, reads as -1.
+  static void ParseUploadReply(const std::string& reply, int32_t* code, std::string* message);
 
-  // Test seams: the wait between failed attempts (seconds, 5 to 30) and the
-  // pause after every pass of the worker; neither changes the state machine.
+  // Test seams: the wait between failed attempts (seconds, 5 to 30; by
+  // default a wait that Stop ends) and the pause after every pass of the
+  // worker; neither changes the state machine.
   void SetRetrySleep(std::function<void(int32_t)> sleep) { retry_sleep_ = std::move(sleep); }
   void SetPassPauseMs(int32_t ms) { pass_pause_ms_.store(ms); }
   // Copies of the keys (for a replacement service).
@@ -119,7 +128,7 @@ class HvDataStatisticsNetService {
   void FinishBatch(bool complete_reply);
   void AfterPass();
 
-  mutable std::mutex lock_;  // guards pending_, paused_, keys, crash endpoint; with wake_
+  mutable std::mutex lock_;  // guards pending_, paused_, running_, keys, crash endpoint; with wake_
   std::condition_variable wake_;
   int32_t pending_ = 0;
   bool paused_ = false;
