@@ -97,9 +97,12 @@ inline QRect TextArea(QWidget* w) {
   return w->rect().adjusted(3, 3, -3, -3);
 }
 
-// A text drawn too faint to read on its ground (contrast ratio under 2; white
-// on the accent cyan has about 2.4, the red failure text on the dark page about
-// 2.9, white on white or on light grey under 1.2), or an empty string.
+// The least contrast ratio a text needs on its ground to be read: white on the
+// dark page has about 9.7, plain red on it 2.4, white on the bright accent blue
+// 3.3, white on white or on light grey under 1.2.
+constexpr double kMinTextContrast = 4.5;
+
+// A text drawn too faint to read on its ground, or an empty string.
 // `picture` (RGB32) shows `bounds` (in widget coordinates) with w at `at`.
 inline QString FaintTextFault(QWidget* w, const QImage& picture, const QRect& bounds, const QPoint& at) {
   // A disabled control is greyed on purpose.
@@ -113,7 +116,7 @@ inline QString FaintTextFault(QWidget* w, const QImage& picture, const QRect& bo
   const QRect px(qRound((area.x() - bounds.x()) * scale), qRound((area.y() - bounds.y()) * scale),
                  qRound(area.width() * scale), qRound(area.height() * scale));
   const double ratio = TextContrast(picture.copy(px));
-  if (ratio >= 2.0) return QString();
+  if (ratio >= kMinTextContrast) return QString();
   return QString("%1 unreadable (contrast %2): %3").arg(w->objectName()).arg(ratio, 0, 'f', 2).arg(TextOf(w));
 }
 

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -24,8 +26,11 @@
 #include "shell/startup/AppGlobals.h"
 #include "shell/update/SelfUpdateController.h"
 #include "shell/update/SettingVersionCheckWidget.h"
+#include "shell/update/SettingVersionUpdateWidget.h"
 #include "shell/update/UpdateContext.h"
 #include "shell_settings/fake_settings_context.h"
+#include "widgets/HvComboInputIpLineEdit.h"
+#include "widgets/HvInputIpLineEdit.h"
 #include "widgets/HvTitleAbstractWidget.h"
 #include "widgets/HvTitleStyleDialog.h"
 #include "widgets/HvToastDialog.h"
@@ -103,8 +108,9 @@ class FakeUpdates : public UpdateContext {
   QString GetStashedMessage(int64_t) override { return QStringLiteral("Failed"); }
   QString GetDownloadedAppFileName() override { return QStringLiteral("Setup-1.2.0.run"); }
   QString GetDataFolder() override { return dir.path(); }
-  DownloadedInstallerRecord GetAppVersionDownloadInfo() override { return {}; }
-  void SetAppVersionDownloadInfo(const DownloadedInstallerRecord&) override {}
+  DownloadedInstallerRecord GetAppVersionDownloadInfo() override { return record; }
+  void SetAppVersionDownloadInfo(const DownloadedInstallerRecord& r) override { record = r; }
+  DownloadedInstallerRecord record;
   void GetAppVersionRemind(int32_t* code, QDateTime* when) override {
     *code = 0;
     *when = QDateTime();
@@ -173,7 +179,8 @@ TEST_P(WindowLooks, HelpMenuAndTrayMenu) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
   EXPECT_EQ(Shoot(settings, "settingsmenu", language), QStringList());
   for (QPushButton* entry : {settings->firstButton(), settings->secondButton()}) {
-    EXPECT_EQ(entry->text(), entry->toolTip());
+    // A tip that repeats the entry would cover the entry under it.
+    EXPECT_NE(entry->toolTip(), entry->text());
     // The icon's column left of the text shows the icon and stays clear of the
     // text: the band where the text starts is the entry's ground alone.
     const QImage face = entry->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -309,6 +316,37 @@ TEST_P(WindowLooks, NetworkSearchDialogBothPages) {
   EXPECT_EQ(Shoot(&dialog, "networksearch-default", language), QStringList());
   dialog.findChild<QRadioButton*>("btnManual")->setChecked(true);
   EXPECT_EQ(Shoot(&dialog, "networksearch-custom", language), QStringList());
+  // The "+" of the add button reads on its ground like the button's text.
+  auto* add = dialog.findChild<QPushButton*>("btnIPSecAddMoreAddress");
+  ASSERT_NE(add, nullptr);
+  const QImage face = add->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal px = face.width() / static_cast<qreal>(add->width());
+  const QImage plus = face.copy(0, 0, qRound(24 * px), face.height());
+  EXPECT_GE(screens::TextContrast(plus), screens::kMinTextContrast);
+
+  // A save with every row empty: "Required." under the first row, over a
+  // second row, readable and clear of that row's editors.
+  add->click();
+  dialog.findChild<QPushButton*>("btnOK")->click();
+  auto* first = dialog.findChild<HvComboInputIpLineEdit*>("DefaultIpWidget");
+  HvComboInputIpLineEdit* second = nullptr;
+  for (HvComboInputIpLineEdit* row : dialog.findChildren<HvComboInputIpLineEdit*>()) {
+    if (row != first) second = row;
+  }
+  ASSERT_TRUE(first != nullptr && second != nullptr);
+  QLabel* error = first->startError();
+  ASSERT_FALSE(error->text().isEmpty());
+  EXPECT_EQ(Shoot(&dialog, "networksearch-required", language), QStringList());
+  // The text's line inside its label, in the dialog: nearer its own editor
+  // than the next row's, which it must not touch.
+  const QRect line =
+      QStyle::alignedRect(error->layoutDirection(), error->alignment(),
+                          QSize(error->contentsRect().width(), error->fontMetrics().height()), error->contentsRect())
+          .translated(error->mapTo(&dialog, QPoint(0, 0)));
+  const int ownGap = line.top() - first->startEdit()->mapTo(&dialog, QPoint(0, first->startEdit()->height())).y();
+  const int nextGap = second->startEdit()->mapTo(&dialog, QPoint(0, 0)).y() - (line.bottom() + 1);
+  EXPECT_LT(ownGap, nextGap) << "the error text floats between the rows";
+  EXPECT_GE(nextGap, 4) << "the error text touches the next row";
 }
 
 // Ends the dialogs the case's update controllers left over the shared window
@@ -350,7 +388,10 @@ TEST_P(WindowLooks, SelfUpdatePages) {
     shown << page;
     d->show();
     if (!QTest::qWaitForWindowExposed(d)) faults << page + " was not exposed";
-    faults << Shoot(d, "update-" + page, language);
+    // The update page once the installer is downloaded: its notice over Install.
+    auto* update = qobject_cast<SettingVersionUpdateWidget*>(d->contentWidget());
+    const bool ready = update != nullptr && !update->downloadedLabel()->isHidden();
+    faults << Shoot(d, ready ? QStringLiteral("update-installready") : "update-" + page, language);
     if (auto* check = qobject_cast<SettingVersionCheckWidget*>(d->contentWidget())) {
       // The check's outcomes: up to date, a failure with its advice on two
       // lines, and no update server set (no word of the internet then).
@@ -397,10 +438,16 @@ TEST_P(WindowLooks, SelfUpdatePages) {
     }
     d->hide();
   }
-  controller.slotNewestVersionDownload(controller.downloadRequestId(), kUpdateMsgFinished, 0, 0);  // the result page
+  // The installer lands in its folder: the result page, then the update page offers to install it.
+  QDir(ctx.dir.path()).mkpath(QStringLiteral("updates"));
+  QFile installer(QDir(ctx.dir.path()).filePath(QStringLiteral("updates/Setup-1.2.0.run")));
+  ASSERT_TRUE(installer.open(QIODevice::WriteOnly));
+  installer.close();
+  controller.slotNewestVersionDownload(controller.downloadRequestId(), kUpdateMsgFinished, 0, 0);
+  controller.openFromHelpMenu();
   EXPECT_EQ(faults, QStringList());
   EXPECT_EQ(shown, QStringList({"SettingVersionCheckWidget", "SettingVersionUpdateWidget",
-                                "SettingNewestVersionDownloadFinishedWidget"}));
+                                "SettingNewestVersionDownloadFinishedWidget", "SettingVersionUpdateWidget"}));
 }
 
 TEST_P(WindowLooks, ToastOverTheWindow) {
@@ -423,6 +470,25 @@ TEST_P(WindowLooks, ToastOverTheWindow) {
   EXPECT_LE(qAbs(offset().x()), 2) << offset().x();
   EXPECT_LE(qAbs(offset().y()), 2) << offset().y();
   EXPECT_EQ(Shoot(toast, "toast", language), QStringList());
+}
+
+// A data folder that takes no files is told with its whole path, a text wider
+// than the window: it wraps inside the window, whole, not elided.
+TEST_P(WindowLooks, DataFolderNoticeInsideTheWindow) {
+  settings_test::DrainToasts();
+  const QString folder =
+      QDir::tempPath() + "/no-such-home/a-user-with-a-rather-long-name/.local/share/Halvern/Omnel Config Tool";
+  window->showDataFolderNotice(folder);
+  HvToastDialog* toast = HvToastDialog::instance();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(toast));
+  EXPECT_TRUE(toast->currentText().contains(QDir::toNativeSeparators(folder))) << toast->currentText().toStdString();
+  const auto inside = [&] {
+    return screens::PlaceOnDisplay(window).frame.contains(screens::PlaceOnDisplay(toast).frame);
+  };
+  static_cast<void>(QTest::qWaitFor(inside, 5000));
+  EXPECT_TRUE(inside()) << "the notice overhangs the window: " << screens::PlaceOnDisplay(toast).frame.width()
+                        << " px over " << screens::PlaceOnDisplay(window).frame.width() << " px";
+  EXPECT_EQ(Shoot(toast, "datafolder-notice", language), QStringList());
 }
 
 // German for its long words; Traditional Chinese ("ch") for its script, which

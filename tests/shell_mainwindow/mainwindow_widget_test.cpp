@@ -1,6 +1,7 @@
 // The main window and the splash screen on the offscreen platform: the loading
 // page runs to 99 and stops, the page switch shows the title bar, the help
-// menu pops up under the help button, and the splash's progress handling.
+// menu pops up under the help button, no menu entry brings up a tip that only
+// repeats it, and the splash's progress handling.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QToolTip>
 #include <filesystem>
 #include <memory>
 
@@ -114,8 +118,8 @@ TEST(WardlineWindow, TheHelpButtonPopsTheHelpMenuUnderIt) {
   auto* menu = window.findChild<LoginServiceChangeWidget*>("helpMenu");
   ASSERT_TRUE(help && menu);
   EXPECT_FALSE(menu->isVisible());
-  EXPECT_EQ(menu->firstButton()->toolTip(), "Software version");
-  EXPECT_EQ(menu->secondButton()->toolTip(), "Open source licenses");
+  EXPECT_TRUE(menu->firstButton()->toolTip().isEmpty());  // whole entries need no tip
+  EXPECT_TRUE(menu->secondButton()->toolTip().isEmpty());
   help->click();
   EXPECT_TRUE(menu->isVisible());
   const QPoint corner = help->mapToGlobal(QPoint(0, 0));
@@ -149,12 +153,56 @@ TEST(WardlineWindow, TheSettingsButtonOpensItsMenu) {
   ASSERT_TRUE(button && menu);
   ASSERT_TRUE(button->isVisible() && button->isEnabled());
   EXPECT_FALSE(menu->isVisible());
-  EXPECT_EQ(menu->firstButton()->toolTip(), "Network Settings");
-  EXPECT_EQ(menu->secondButton()->toolTip(), "System Settings");
+  EXPECT_TRUE(menu->firstButton()->toolTip().isEmpty());
+  EXPECT_TRUE(menu->secondButton()->toolTip().isEmpty());
   button->click();
   ASSERT_TRUE(menu->isVisible());
   const QPoint corner = button->mapToGlobal(QPoint(0, 0));
   EXPECT_EQ(menu->pos(), QPoint(corner.x() - 80, corner.y() + button->height() + 10));
+}
+
+// The tip a pointer resting on that spot of the widget brings up; empty for none.
+QString TipOver(QWidget* widget, const QPoint& at) {
+  QToolTip::hideText();
+  QHelpEvent rest(QEvent::ToolTip, at, widget->mapToGlobal(at));
+  QCoreApplication::sendEvent(widget, &rest);
+  const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+  QToolTip::hideText();
+  return tip;
+}
+
+// The entries of the title bar's menus and of the tray menu show whole: none
+// brings up a tip that only repeats it (it would cover the entry under it).
+TEST(WardlineWindow, MenuEntriesBringUpNoTipRepeatingThem) {
+  EnsureApp();
+  Wardline window(nullptr);
+  window.show();
+  QCoreApplication::processEvents();  // the show's language change
+  auto* help = window.findChild<QPushButton*>("btnHelp");
+  ASSERT_NE(help, nullptr);
+  ASSERT_FALSE(help->toolTip().isEmpty());
+  EXPECT_EQ(TipOver(help, help->rect().center()), help->toolTip());  // a tip does come up where there is one
+  QStringList repeated;
+  for (const char* name : {"helpMenu", "setMenu"}) {
+    auto* menu = window.findChild<LoginServiceChangeWidget*>(name);
+    ASSERT_NE(menu, nullptr) << name;
+    for (QPushButton* entry : {menu->firstButton(), menu->secondButton()}) {
+      if (TipOver(entry, entry->rect().center()) == entry->text()) repeated << entry->text();
+    }
+  }
+  QMenu* tray = nullptr;
+  for (QMenu* m : window.findChildren<QMenu*>()) {
+    if (!m->actions().isEmpty()) tray = m;
+  }
+  ASSERT_NE(tray, nullptr);
+  int entries = 0;
+  for (QAction* a : tray->actions()) {
+    if (a->isSeparator()) continue;
+    ++entries;
+    if (TipOver(tray, tray->actionGeometry(a).center()) == a->text()) repeated << a->text();
+  }
+  EXPECT_EQ(entries, 3);
+  EXPECT_EQ(repeated, QStringList());
 }
 
 TEST(WardlineWindow, GaugesShowTheirValues) {

@@ -167,6 +167,37 @@ TEST_F(widgets_base_Toast, AnchorPlacesTheBoxCentredAtEightyPercentAndInsideTheS
   EXPECT_EQ(box->x(), area.right() - box->width());
 }
 
+// A text wider than its anchor wraps inside the anchor, every line whole; a
+// short text stays on one line.
+TEST_F(widgets_base_Toast, ALongTextWrapsInsideItsAnchor) {
+  HvToastDialog* box = HvToastDialog::instance();
+  QWidget anchor;
+  anchor.setGeometry(100, 100, 600, 400);
+  anchor.show();
+  HvToastDialog::setDefaultParent(&anchor);
+  auto* label = box->findChild<QLabel*>(QStringLiteral("toastTextLabel"));
+  ASSERT_NE(label, nullptr);
+  box->showPlain(&anchor, QStringLiteral("Saved."), 1500);
+  EXPECT_FALSE(label->wordWrap());
+  const int oneLine = label->height();
+  fire();
+  const QString text = QStringLiteral(
+      "The data folder /home/a-user/.local/share/Halvern/Omnel Config Tool cannot be written: settings, devices and "
+      "logs cannot be kept. Please make the folder writable and restart.");
+  box->showPlain(&anchor, text, 1500);
+  ASSERT_GT(label->fontMetrics().horizontalAdvance(text), anchor.width());
+  const QRect a = globalRectOf(&anchor);
+  EXPECT_TRUE(a.contains(box->geometry())) << box->width() << " px over " << a.width() << " px";
+  EXPECT_TRUE(label->wordWrap());
+  EXPECT_GT(label->height(), oneLine);
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+  EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())));
+  fire();
+  box->showPlain(&anchor, QStringLiteral("Saved."), 1500);  // back to one line
+  EXPECT_FALSE(label->wordWrap());
+  EXPECT_EQ(label->height(), oneLine);
+}
+
 TEST_F(widgets_base_Toast, IconKindsAndDurations) {
   HvToastDialog* box = HvToastDialog::instance();
   BusyPage page;

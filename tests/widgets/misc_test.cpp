@@ -115,6 +115,7 @@ TEST_F(widgets_misc_Welcome, PopupEntriesElideAndReport) {
   popup.setFirstButtonText(german);
   popup.setSecondButtonText(QStringLiteral("Local"));
   EXPECT_EQ(popup.firstButton()->text(), german);
+  EXPECT_TRUE(popup.firstButton()->toolTip().isEmpty());  // a tip repeating it would cover the next entry
   EXPECT_GE(popup.width(), 180);
   EXPECT_EQ(popup.widening(), popup.width() - 180);
   EXPECT_EQ(popup.secondButton()->text(), QStringLiteral("Local"));

@@ -24,7 +24,10 @@ QLabel* errorLabel(QWidget* parent, const char* name) {
   font.setWeight(QFont::Normal);
   font.setItalic(false);
   label->setFont(font);
-  label->setStyleSheet(QStringLiteral("color:red;\nborder:none;\nfont:13px;\n\tfont-family: MicroSoft YaHei;"));
+  // A light red: plain red reads at 2.4:1 on the dialog's dark ground, this at 5.1:1.
+  label->setStyleSheet(QStringLiteral("color:#FFA59C;\nborder:none;\nfont:13px;\n\tfont-family: MicroSoft YaHei;"));
+  // Right under its editor, clear of the next row's editors.
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setMaximumSize(1750, 20);
   return label;
 }

@@ -19,6 +19,12 @@ constexpr int kDefaultMs = 1500;
 constexpr int kQueuedMaxMs = 500;
 constexpr int kMaxReplacements = 3;
 constexpr int kHoldLookMs = 100;
+// A toast keeps this far from its anchor's edges: a longer text wraps onto
+// more lines instead of overhanging the window (and is lifted off its bottom
+// edge where needed). Over a very narrow anchor it may still be
+// kNarrowestBoxPx wide.
+constexpr int kSideMarginPx = 40;
+constexpr int kNarrowestBoxPx = 240;
 
 QPointer<QWidget>& defaultParentSlot() {
   static QPointer<QWidget> anchor;
@@ -142,9 +148,33 @@ void HvToastDialog::setAnchorAndText(const QString& text, const QRect& anchorRec
   m_anchorRect = anchorRect;
   m_textLabel->setText(text);
   m_iconLabel->adjustSize();
+  fitTextWidth();
   m_textLabel->adjustSize();
   m_container->adjustSize();
   adjustSize();
+}
+
+int HvToastDialog::widestBox() const {
+  QRect over = m_anchor != nullptr && m_anchor->isVisible() ? globalRectOf(m_anchor) : m_anchorRect;
+  if (over.isEmpty()) {
+    QWidget* screenAnchor = defaultAnchor();
+    QScreen* screen = screenAnchor != nullptr ? screenAnchor->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) over = screen->availableGeometry();
+  }
+  return qMax(kNarrowestBoxPx, over.width() - 2 * kSideMarginPx);
+}
+
+void HvToastDialog::fitTextWidth() {
+  m_textLabel->setWordWrap(false);
+  m_textLabel->setMinimumSize(0, 0);
+  m_textLabel->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  const int oneLine = m_textLabel->sizeHint().width();
+  // What the box holds beside the text: the icon, the gaps, the margins.
+  const int beside = m_container->sizeHint().width() - oneLine;
+  const int widest = widestBox() - beside;
+  if (oneLine <= widest) return;
+  m_textLabel->setWordWrap(true);
+  m_textLabel->setFixedSize(widest, m_textLabel->heightForWidth(widest));
 }
 
 void HvToastDialog::showPlain(QWidget* anchor, const QString& text, int durationMs) {
@@ -219,7 +249,10 @@ QPoint HvToastDialog::target() const {
   QScreen* screen = screenAnchor != nullptr ? screenAnchor->screen() : QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
   const int x = anchorRect.left() + (anchorRect.width() - width()) / 2;
-  const int y = anchorRect.top() + static_cast<int>(static_cast<float>(anchorRect.height()) * m_verticalRatio);
+  int y = anchorRect.top() + static_cast<int>(static_cast<float>(anchorRect.height()) * m_verticalRatio);
+  // A wrapped text taller than the room under that line is lifted to end inside the anchor.
+  if (m_textLabel->wordWrap() && !anchorRect.isEmpty())
+    y = qMax(anchorRect.top(), qMin(y, anchorRect.bottom() + 1 - kSideMarginPx - height()));
   return clampIntoArea(QPoint(x, y), size(), area);
 }
 

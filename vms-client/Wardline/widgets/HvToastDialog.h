@@ -1,8 +1,9 @@
 #pragma once
 // The one toast box of the process: a frameless, always-on-top tool window that shows a
 // short text (optionally with an icon) centred over an anchor widget for a given time and
-// queues further toasts while one shows. Created on first use and kept until the process
-// ends; it owns its queued requests. GUI thread only (instance() may be reached from any).
+// queues further toasts while one shows; a text wider than the anchor wraps inside it.
+// Created on first use and kept until the process ends; it owns its queued requests. GUI
+// thread only (instance() may be reached from any).
 #include <QDialog>
 #include <QList>
 #include <QPixmap>
@@ -79,6 +80,10 @@ class HvToastDialog : public QDialog {
   void applyRequest(const HvToastRequest& request);
   void applyIcon(int kind, const QString& iconPath);
   void applyStyles(int kind, const QString& containerStyle, const QString& textStyle, const QString& iconStyle);
+  // The widest the box may be over its anchor (or its screen without one).
+  int widestBox() const;
+  // One line when the text fits that width, else the text wraps at it.
+  void fitTextWidth();
   // Moves the box to its place over the anchor (its rectangle now, when the
   // widget is still there and shown). A window manager may map or move the
   // box elsewhere: a move away from that place is answered by placing it again

@@ -8,10 +8,10 @@ HvWarningDialog::HvWarningDialog(QWidget* parent, int iconType, bool showCancel)
   setButtonsVisible(true, showCancel);
   setFramelessWindow();
   setButtonStyleSheets(
-      QStringLiteral("QPushButton{     border: none;     color: #ffffff;     background-color: #0492EB;     font: 14px;"
-                     "     padding: 5px; }     QPushButton:hover{     background-color: rgba(4, 146, 235, 0.7); }"),
-      QStringLiteral("QPushButton{     border: 1px solid #0492EB;     background-color: #3d454e;     color: #0492EB;"
-                     "     font: 15px; }     QPushButton:hover,QPushButton:pressed{     color: #0492EB;}"));
+      QStringLiteral("QPushButton{     border: none;     color: #ffffff;     background-color: #036BAD;     font: 14px;"
+                     "     padding: 5px; }     QPushButton:hover{     background-color: #035A91; }"),
+      QStringLiteral("QPushButton{     border: 1px solid #8ACFFA;     background-color: #3d454e;     color: #8ACFFA;"
+                     "     font: 15px; }     QPushButton:hover,QPushButton:pressed{     color: #8ACFFA;}"));
 }
 
 HvWarningDialog::~HvWarningDialog() {

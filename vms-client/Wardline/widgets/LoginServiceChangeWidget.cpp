@@ -24,8 +24,8 @@ QString entryStyle(const char* icon, bool hoverBackgroundFirst, int buttonWidth)
   const int pull = buttonWidth - 2 * kIconCentrePx;
   const QString hoverTop =
       hoverBackgroundFirst
-          ? QStringLiteral("    background:#3e5059;\n    background-image:%1;\n    color: #0492EB;\n")
-          : QStringLiteral("    background: #3e5059;\n    color: #0492EB;\n    background-image:%1;\n");
+          ? QStringLiteral("    background:#3e5059;\n    background-image:%1;\n    color: #8ACFFA;\n")
+          : QStringLiteral("    background: #3e5059;\n    color: #8ACFFA;\n    background-image:%1;\n");
   return QStringLiteral(
              "QPushButton\n{\n    border:none;\n    margin-left:-%2px;\n    color: rgba(255,255,255,0.80);\n"
              "    background-image:%1;\n    background-position:center;\n    background-repeat: no-repeat;\n"
@@ -78,8 +78,10 @@ void LoginServiceChangeWidget::fitWidthToTexts() {
   applyEntryStyles(needed);
   QPushButton* const buttons[2] = {ui->btnCloudService, ui->btnLocalService};
   for (int i = 0; i < 2; ++i) {
-    buttons[i]->setText(metrics.elidedText(m_texts[i], Qt::ElideRight, needed - 2 - kTextStartPx - kRightPadPx / 2));
-    buttons[i]->setToolTip(m_texts[i]);
+    const QString shown = metrics.elidedText(m_texts[i], Qt::ElideRight, needed - 2 - kTextStartPx - kRightPadPx / 2);
+    buttons[i]->setText(shown);
+    // A tip only for a shortened text: one that repeats the entry would cover the entry under it.
+    buttons[i]->setToolTip(shown == m_texts[i] ? QString() : m_texts[i]);
   }
 }
 

@@ -308,7 +308,8 @@ def svg_pictures():
           '<circle cx="20" cy="19" r="8" fill="none" stroke="#fff" stroke-width="3.5"/><circle cx="20" cy="19" r="3" fill="#fff"/>'
           '<text x="46" y="27" font-family="sans-serif" font-size="21" font-weight="bold" fill="#ffffff">OMNEL</text>'
           '<text x="134" y="27" font-family="sans-serif" font-size="21" font-weight="bold" fill="%s">VMS</text>\n</svg>\n' % (hexc(BLUE), hexc((0x4A, 0xCB, 0xD6))))
-    write(d + "addNormal.svg", svg(16, '<path d="M8 3v10M3 8h10" stroke="%s" stroke-width="1.6" stroke-linecap="round"/>' % hexc(DARK)))
+    # The "+" of the add button sits on the dark dialog ground beside its white text.
+    write(d + "addNormal.svg", svg(16, '<path d="M8 3v10M3 8h10" stroke="%s" stroke-width="1.6" stroke-linecap="round"/>' % hexc(WHITE)))
     check = '<path d="M4.2 8.2L7 11l5-5.8" fill="none" stroke="#fff" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>'
     for name, fill in (("Normal", BLUE), ("Hover", BLUE_L), ("Disabled", GREY_L)):
         write(d + "checkBox%s.svg" % name, svg(16, '<rect x="1" y="1" width="14" height="14" rx="2.5" fill="%s"/>%s' % (hexc(fill), check)))

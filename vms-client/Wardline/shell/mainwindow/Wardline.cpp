@@ -595,14 +595,16 @@ void Wardline::retranslateTexts() {
   const Entry entries[] = {{systemSettingsAction, "TRAYICON_SHOW_SET"},
                            {networkSettingsAction, "IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING"}};
   // The menu widens to its entries (a translation longer than English shows
-  // whole); only a text past kTrayTextMaxPx is elided. Measured in the
-  // entries' own 14-pixel font.
+  // whole); only a text past kTrayTextMaxPx is elided, with the whole text as
+  // its tip. Measured in the entries' own 14-pixel font. A tip that repeats
+  // the entry would only cover the entry under it.
   QFont itemFont = trayMenu->font();
   itemFont.setPixelSize(14);
   for (const Entry& e : entries) {
     const QString text = IPCStringConstant::tr(e.key);
-    e.action->setToolTip(text);
-    e.action->setText(QFontMetrics(itemFont).elidedText(text, Qt::ElideRight, kTrayTextMaxPx));
+    const QString shown = QFontMetrics(itemFont).elidedText(text, Qt::ElideRight, kTrayTextMaxPx);
+    e.action->setText(shown);
+    e.action->setToolTip(shown == text ? QString() : text);
   }
   exitAction->setText(IPCStringConstant::tr("TRAYICON_QUIT"));
   struct Name {

@@ -15,7 +15,7 @@ namespace {
 const char kHelpEntryStyle[] =
     "QPushButton{border:none;margin-left:-110px;color: rgba(255,255,255,0.80);background-position:center;"
     "background-repeat:no-repeat;background-origin: padding;padding-left:138px;text-align:left;}"
-    "QPushButton:hover{background: #3e5059;color:#0492EB; background-position:center;"
+    "QPushButton:hover{background: #3e5059;color:#8ACFFA; background-position:center;"
     "background-repeat: no-repeat;background-origin: padding;}";
 }  // namespace
 
@@ -28,7 +28,7 @@ void Wardline::createHelpMenu() {
   const QString style = QString::fromLatin1(kHelpEntryStyle);
   helpMenu->setFirstButtonStyleSheet(style);
   // The second entry's look differs only by one blank.
-  helpMenu->setSecondButtonStyleSheet(QString(style).replace("#0492EB; background", "#0492EB;background"));
+  helpMenu->setSecondButtonStyleSheet(QString(style).replace("#8ACFFA; background", "#8ACFFA;background"));
   connect(helpMenu, SIGNAL(signalButtonClicked(int)), this, SLOT(slotHelpServiceChangeChecked(int)));
   helpMenu->hide();
   connect(ui->btnHelp, SIGNAL(clicked()), this, SLOT(slotHelpButtonClick()));

@@ -22,12 +22,12 @@ bool updateInstallerPresent(UpdateContext* context) {
 
 namespace {
 const char kFilledLook[] =
-    "QPushButton{ border: none; border-radius: 3px; color: #FFFFFF; background-color: #0492EB; font: 14px;"
+    "QPushButton{ border: none; border-radius: 3px; color: #FFFFFF; background-color: #036BAD; font: 14px;"
     " min-height: 20px; padding: 5px 12px;}"
-    "QPushButton:hover{ background-color: rgba(4, 146, 235, 0.7);}"
+    "QPushButton:hover{ background-color: #035A91;}"
     "QPushButton:focus{ border: 1px solid #4ACBD6;}";
 const char kOutlinedLook[] =
-    "QPushButton{ border: 1px solid #0492EB; border-radius: 3px; background-color: #3d454e; color: #0492EB;"
+    "QPushButton{ border: 1px solid #8ACFFA; border-radius: 3px; background-color: #3d454e; color: #8ACFFA;"
     " font: 14px; min-height: 20px; padding: 5px 12px;}"
     "QPushButton:hover, QPushButton:pressed{ background-color: rgba(74, 203, 214, 0.10);}"
     "QPushButton:focus{ border: 1px solid #4ACBD6;}";
