@@ -143,7 +143,7 @@ int HVWCOMMHLIPC::OnGetAudioCapability(int32_t comm_id, HvWSpeakerCapability_s* 
 int HVWCOMMHLIPC::OnGetChannelMicrophoneCapability(int32_t comm_id, HvWAudioConfig_s* config, int32_t index) {
   if (config == nullptr) return -1;
   IpcReply r(this, comm_id, "audio_capability");
-  r.In(("chn" + std::to_string(index + 1) + "_device_microphone").c_str());
+  r.In(("chn" + std::to_string(int64_t{index} + 1) + "_device_microphone").c_str());
   r.Int("mute", &config->mute);
   r.Int("volume", &config->volume);
   r.Int("vad", &config->vad);
@@ -154,7 +154,7 @@ int HVWCOMMHLIPC::OnGetChannelMicrophoneCapability(int32_t comm_id, HvWAudioConf
 int HVWCOMMHLIPC::OnGetChannelSpeakerCapability(int32_t comm_id, HvWAudioConfig_s* config, int32_t index) {
   if (config == nullptr) return -1;
   IpcReply r(this, comm_id, "audio_capability");
-  r.In(("chn" + std::to_string(index + 1) + "_device_speaker").c_str());
+  r.In(("chn" + std::to_string(int64_t{index} + 1) + "_device_speaker").c_str());
   r.Int("mute", &config->mute);
   r.Int("volume", &config->volume);
   return 0;

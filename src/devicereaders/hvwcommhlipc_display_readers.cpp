@@ -12,7 +12,7 @@ namespace {
 
 // The section of a listed channel (index from 0; a negative index names the first).
 std::string ListedSection(int32_t channel, const char* base) {
-  return "chn" + std::to_string(channel < 0 ? 1 : channel + 1) + "_" + base;
+  return "chn" + std::to_string(channel < 0 ? 1 : int64_t{channel} + 1) + "_" + base;
 }
 
 }  // namespace

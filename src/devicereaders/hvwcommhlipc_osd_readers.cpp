@@ -21,7 +21,7 @@ constexpr char kOsd[] = "OSD";
 constexpr size_t kLabelElementLen = 256;  // one recorder label element as text
 constexpr int32_t kCoordinateMax = 10000;
 
-std::string Chn(int32_t n, const char* base) { return "chn" + std::to_string(n) + "_" + base; }
+std::string Chn(int64_t n, const char* base) { return "chn" + std::to_string(n) + "_" + base; }
 
 // A member's text as a coordinate: 0..10000, else 0.
 int32_t Coordinate(const cJSON* object, const char* name) {
@@ -42,7 +42,7 @@ void DecodeInto(const char* text, char* field, size_t cap) {
 
 // The recorder's label elements: those named "chn<n>_label_info_<k>" for the
 // labels in order. The OR of the element reads.
-int ReadRecorderLabels(IpcReply* r, HvWOsdInfo_s* osd, int32_t n, int32_t label_count) {
+int ReadRecorderLabels(IpcReply* r, HvWOsdInfo_s* osd, int64_t n, int32_t label_count) {
   const std::string prefix = Chn(n, "label_info");
   const int32_t elements = r->Count("label_info");
   int result = 0;
@@ -106,7 +106,7 @@ int HVWCOMMHLIPC::OnGetOsdItem(int32_t comm_id, HvWOsdItem_s* item, const char* 
 int HVWCOMMHLIPC::OnGetOsd(int32_t comm_id, HvWOsdInfo_s* osd, int32_t camera, int32_t index, int32_t label_count) {
   if (osd == nullptr) return -1;
   if (label_count > kOsdLabelMax) label_count = kOsdLabelMax;
-  const int32_t n = index + 1;
+  const int64_t n = int64_t{index} + 1;
   auto section = [&](const char* base) { return camera != 0 && n <= 1 ? std::string(base) : Chn(n, base); };
   IpcReply r(this, comm_id, kOsd);
   r.In(section("font").c_str());

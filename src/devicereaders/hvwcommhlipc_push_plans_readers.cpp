@@ -56,7 +56,7 @@ void ReadPlanSection(IpcReply* r, const char* key_prefix, HvWPlan_s* plans, int3
 // The sections of listed push channels, as the push gets named them.
 std::string PushSection(int32_t device_type, int32_t index, const char* suffix) {
   if (index < 0) return device_type == 1 ? std::string("device_") + suffix : std::string("chn1_") + suffix;
-  const int32_t n = device_type == 0 || device_type == 1 ? index + 1 : 1;
+  const int64_t n = device_type == 0 || device_type == 1 ? int64_t{index} + 1 : 1;
   return "chn" + std::to_string(n) + "_" + suffix;
 }
 

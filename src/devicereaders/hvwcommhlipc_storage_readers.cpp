@@ -136,7 +136,7 @@ int HVWCOMMHLIPC::OnGetHardDiskInfoByIndex(int32_t comm_id, int32_t row, HvWDisk
 int HVWCOMMHLIPC::OnGetRecordPlan(int32_t comm_id, const int32_t* channels, int32_t count, HvWRecordPlan_s* records) {
   if (channels == nullptr || records == nullptr) return 0;
   for (int32_t i = 0; i < count; ++i) {
-    const std::string section = "chn" + std::to_string(channels[i] < 0 ? 1 : channels[i] + 1) + "_channel";
+    const std::string section = "chn" + std::to_string(channels[i] < 0 ? 1 : int64_t{channels[i]} + 1) + "_channel";
     IpcReply r(this, comm_id, "record_plan");
     r.In(section.c_str());
     for (int32_t d = 0; d < kRecordPlanDays; ++d) {

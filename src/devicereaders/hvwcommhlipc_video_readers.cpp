@@ -74,7 +74,7 @@ int ReadStream(IpcReply* r, HvWVideoStream_s* stream) {
 int HVWCOMMHLIPC::OnGetVideoStream(int32_t comm_id, HvWVideoStream_s* stream, int32_t stream_type,
                                    int32_t channel_index) {
   if (stream == nullptr) return -1;
-  const std::string section = "chn" + std::to_string(channel_index + 1) + "_" + StreamName(stream_type);
+  const std::string section = "chn" + std::to_string(int64_t{channel_index} + 1) + "_" + StreamName(stream_type);
   IpcReply r(this, comm_id, kVideo);
   r.In(section.c_str());
   return ReadStream(&r, stream);
@@ -131,7 +131,7 @@ int HVWCOMMHLIPC::OnGetVideoStreamLimits(int32_t comm_id, HvWVideoCapability_s* 
                                          int32_t channel_index) {
   if (capability == nullptr) return -1;
   const char* stream = StreamName(stream_type);
-  const int32_t number = channel_index + 1;
+  const int64_t number = int64_t{channel_index} + 1;
   const std::string section = "chn" + std::to_string(number) + "_" + stream;
   const std::string resolution_key = std::string(stream) + "_res";
   IpcReply r(this, comm_id, kVideo);

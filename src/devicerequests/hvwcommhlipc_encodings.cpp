@@ -180,7 +180,8 @@ int HVWCOMMHLIPC::AppendChannelSections(std::string* tmpl, const int32_t* channe
   const char* mark = strstr(format, "%d");
   if (mark == nullptr) return -1;
   for (int32_t i = 0; channels != nullptr && i < count; ++i) {
-    int32_t number = channels[i] < 0 ? 1 : channels[i] + 1;
+    // Counted in 64 bits: the last 32-bit channel has a number too.
+    const int64_t number = channels[i] < 0 ? 1 : static_cast<int64_t>(channels[i]) + 1;
     tmpl->append(format, static_cast<size_t>(mark - format));
     *tmpl += std::to_string(number);
     *tmpl += mark + 2;

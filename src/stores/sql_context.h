@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "devicemodel/devicemodel_services.h"
@@ -179,8 +180,14 @@ class IPCSqlContext : public IPCDeviceStore {
   int32_t ReadVersion();
   // Whether the file holds no schema object at all (a new file).
   bool IsEmpty();
-  int LoadGroupLevel(IPCGroupTreeNode* node, int32_t list_type, bool with_user, int depth);
-  int DeleteChildrenOf(const char* group_id, int32_t list_type, bool with_user, int depth);
+  // Both walk a stored tree once per group: groups holds the ids met so far
+  // (null: a new walk), so a group stored under several parents, or under
+  // itself, is not walked again (the file is corrupt; the result is -1 for a
+  // load, the rows go once for a delete).
+  int LoadGroupLevel(IPCGroupTreeNode* node, int32_t list_type, bool with_user, int depth,
+                     std::set<std::string>* groups = nullptr);
+  int DeleteChildrenOf(const char* group_id, int32_t list_type, bool with_user, int depth,
+                       std::set<std::string>* groups = nullptr);
   int WriteRowsOf(IPCGroupTreeNode* node, int32_t list_type, bool with_user, int depth);
 
   SqlDb db_;

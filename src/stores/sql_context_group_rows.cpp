@@ -3,6 +3,7 @@
 // per level while loading; never while ApplyStoredGroupOrder loads).
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,9 @@ IPCGroupTreeNode* node_from_row(const SqlStmt& st) {
   return node;
 }
 
-// Appends the stored children of the node's group (one query).
-int query_level(SqlDb* db, IPCGroupTreeNode* node, int32_t list_type, bool with_user) {
+// Appends the stored children of the node's group (one query). A group
+// already in the tree (groups: the ids loaded so far) is not loaded again.
+int query_level(SqlDb* db, IPCGroupTreeNode* node, int32_t list_type, bool with_user, std::set<std::string>* groups) {
   SqlStmt st(db, with_user ? kSelectChildren : kSelectChildrenNoUser);
   st.Int(list_type).Text(node->GetGroupInfo()->GroupID);
   if (with_user) st.Text(kUser);
@@ -82,6 +84,13 @@ int query_level(SqlDb* db, IPCGroupTreeNode* node, int32_t list_type, bool with_
   int step;
   while ((step = st.Step()) == 1) {
     IPCGroupTreeNode* child = node_from_row(st);
+    if (child != nullptr && is_stored_group(child) && !groups->insert(child->GetGroupInfo()->GroupID).second) {
+      stores_log_error("IPCSqlContext:: group %s stored twice in the tree below %s, not loaded again\n",
+                       child->GetGroupInfo()->GroupID, node->GetGroupInfo()->GroupID);
+      delete child;
+      rc = -1;
+      continue;
+    }
     if (child == nullptr || node->AddChild(child) != 0) {
       delete child;
       rc = -1;
@@ -92,10 +101,16 @@ int query_level(SqlDb* db, IPCGroupTreeNode* node, int32_t list_type, bool with_
 
 }  // namespace
 
-int IPCSqlContext::LoadGroupLevel(IPCGroupTreeNode* node, int32_t list_type, bool with_user, int depth) {
+int IPCSqlContext::LoadGroupLevel(IPCGroupTreeNode* node, int32_t list_type, bool with_user, int depth,
+                                  std::set<std::string>* groups) {
   if (node == nullptr) return -1;
   if (node->IsDevice()) return 0;
   if (!is_stored_group(node)) return -1;
+  std::set<std::string> walk;
+  if (groups == nullptr) {
+    groups = &walk;
+    groups->insert(node->GetGroupInfo()->GroupID);
+  }
   if (depth >= kMaxGroupDepth) {
     stores_log_error(
         "IPCSqlContext:: group tree deeper than %d levels below "
@@ -107,10 +122,10 @@ int IPCSqlContext::LoadGroupLevel(IPCGroupTreeNode* node, int32_t list_type, boo
   {
     // Held for this level's query only.
     SemGuard g(&store_mutex_);
-    rc = query_level(&db_, node, list_type, with_user);
+    rc = query_level(&db_, node, list_type, with_user, groups);
   }
   for (int32_t i = 0; i < node->GetChildCount(); ++i) {
-    if (LoadGroupLevel(node->GetChild(i), list_type, with_user, depth + 1) != 0) rc = -1;
+    if (LoadGroupLevel(node->GetChild(i), list_type, with_user, depth + 1, groups) != 0) rc = -1;
   }
   return rc;
 }
@@ -120,11 +135,17 @@ int IPCSqlContext::LoadGroupTree(IPCGroupTreeNode* node, int32_t list_type) {
   return LoadGroupLevel(node, list_type, true, 0);
 }
 
-int IPCSqlContext::DeleteChildrenOf(const char* group_id, int32_t list_type, bool with_user, int depth) {
+int IPCSqlContext::DeleteChildrenOf(const char* group_id, int32_t list_type, bool with_user, int depth,
+                                    std::set<std::string>* groups) {
   if (group_id == nullptr) return -1;
   if (depth > kMaxGroupDepth) return -1;
+  std::set<std::string> walk;
+  if (groups == nullptr) groups = &walk;
+  // A group met before (stored under several parents, or its own ancestor):
+  // its rows go with that first visit.
+  if (!groups->insert(group_id).second) return 0;
   // Child group ids first: no statement runs inside another's row loop.
-  std::vector<std::string> groups;
+  std::vector<std::string> children;
   int rc = 0;
   {
     SqlStmt st(&db_, with_user ? kSelectChildren : kSelectChildrenNoUser);
@@ -133,14 +154,12 @@ int IPCSqlContext::DeleteChildrenOf(const char* group_id, int32_t list_type, boo
     int step;
     while ((step = st.Step()) == 1) {
       const char* gid = st.GetText(st.Column("GroupID"));
-      if (strcmp(gid, kDeviceRowGroupId) != 0) groups.emplace_back(gid);
+      if (strcmp(gid, kDeviceRowGroupId) != 0) children.emplace_back(gid);
     }
     if (step != 0) rc = -1;
   }
-  for (const std::string& gid : groups) {
-    // A row naming its own parent would loop; its rows go with this level.
-    if (gid == group_id) continue;
-    if (DeleteChildrenOf(gid.c_str(), list_type, with_user, depth + 1) != 0) rc = -1;
+  for (const std::string& gid : children) {
+    if (DeleteChildrenOf(gid.c_str(), list_type, with_user, depth + 1, groups) != 0) rc = -1;
   }
   SqlStmt del(&db_, with_user ? kDeleteChildren : kDeleteChildrenNoUser);
   del.Int(list_type).Text(group_id);

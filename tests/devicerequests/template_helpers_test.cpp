@@ -3,6 +3,7 @@
 // and the fixed section names.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -249,6 +250,11 @@ TEST(TemplatePieces, OptionalKeysAndChannelSections) {
   std::string s;
   EXPECT_EQ(0, HVWCOMMHLIPC::AppendChannelSections(&s, channels, 1, "chn%d_%s "));
   EXPECT_EQ("chn1_%s ", s);
+  // The whole 32-bit range has numbers, the last channel's past it.
+  std::string w;
+  const int32_t edges[] = {INT32_MAX, INT32_MIN};
+  EXPECT_EQ(0, HVWCOMMHLIPC::AppendChannelSections(&w, edges, 2, "chn%d_x "));
+  EXPECT_EQ("chn2147483648_x chn1_x ", w);
 }
 
 TEST(TemplatePieces, FrameRateCodesAndFixedNames) {

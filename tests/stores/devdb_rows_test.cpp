@@ -289,6 +289,44 @@ TEST(devdb_GroupRows, CyclicRowsStayBounded) {
   ASSERT_EQ(0, db.store.WriteGroupTree(root.get(), 0, 0));  // still writable
 }
 
+int32_t TreeNodes(IPCGroupTreeNode* node) {
+  int32_t n = 1;
+  for (int32_t i = 0; i < node->GetChildCount(); ++i) n += TreeNodes(node->GetChild(i));
+  return n;
+}
+
+// A group stored in several places (under two parents, under itself, or in a
+// loop of two) is loaded once, the load reporting the file as corrupt, and a
+// rewrite deletes its rows once and succeeds.
+TEST(devdb_GroupRows, GroupStoredInSeveralPlacesIsWalkedOnce) {
+  const std::string row = "INSERT INTO IPCDEVICEGROUP VALUES (0, 'Default_Device_ID_For_Group', -1, ";
+  const struct {
+    const char* name;
+    std::string rows;
+    int32_t nodes;  // the root and each stored group once
+  } cases[] = {
+      {"two parents",
+       row + "'A', 'Root_Group_ID', 'a', 0, '');" + row + "'B', 'Root_Group_ID', 'b', 1, '');" + row +
+           "'A', 'B', 'a', 0, '')",
+       3},
+      {"own child", row + "'L', 'Root_Group_ID', 'l', 0, '');" + row + "'L', 'L', 'l', 0, '')", 2},
+      {"loop of two",
+       row + "'A', 'Root_Group_ID', 'a', 0, '');" + row + "'B', 'A', 'b', 0, '');" + row + "'A', 'B', 'a', 0, '')", 3},
+  };
+  for (const auto& c : cases) {
+    DevDb db;
+    ASSERT_EQ(0, db.Open());
+    ASSERT_EQ(0, devdbtest::sql_exec(db.path, c.rows)) << c.name;
+    std::unique_ptr<IPCGroupTreeNode> root(IPCGroupTreeNode::CreateRoot());
+    EXPECT_EQ(-1, db.store.LoadGroupTree(root.get(), 0)) << c.name;
+    EXPECT_EQ(c.nodes, TreeNodes(root.get())) << c.name;
+
+    std::unique_ptr<IPCGroupTreeNode> empty(IPCGroupTreeNode::CreateRoot());
+    EXPECT_EQ(0, db.store.WriteGroupTree(empty.get(), 0, 0)) << c.name;
+    EXPECT_EQ("0", db.Value("SELECT COUNT(*) FROM IPCDEVICEGROUP")) << c.name;
+  }
+}
+
 TEST(devdb_Presets, BlobsNamesAndOrder) {
   DevDb db;
   ASSERT_EQ(0, db.Open());
