@@ -20,6 +20,8 @@
 #include <ctime>
 #include <string>
 
+#include "support/test_home.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -38,6 +40,8 @@ constexpr int kWatchdogPipeFd = 3;
 
 struct Watchdog {
   Watchdog() {
+    // The home first: the watchdog inherits its name and removes it at the end.
+    EnsureTestHome();
     if (getenv("HV_TEST_NO_WATCHDOG") != nullptr) return;
     char tag[64];
     snprintf(tag, sizeof tag, "%d-%lld", static_cast<int>(getpid()), static_cast<long long>(time(nullptr)));

@@ -12,6 +12,7 @@
 // done its job.
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "support/tag_carriers.h"
+#include "support/test_home.h"
 
 namespace {
 
@@ -46,6 +48,19 @@ int KillCarriers(const std::string& entry) {
   }
   closedir(proc);
   return hit;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  remove(path);
+  return 0;
+}
+
+// The test process's home (test_home.cpp), once nothing of the test runs any
+// more: a process that ended without its exit handlers leaves it behind.
+void RemoveTestHome() {
+  const char* home = getenv(testsupport::kTestHomeVariable);
+  if (home == nullptr || home[0] != '/' || strstr(home, "/hv-test-home-") == nullptr) return;
+  nftw(home, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 [[noreturn]] void Watch(const std::string& entry) {
@@ -71,6 +86,7 @@ int KillCarriers(const std::string& entry) {
     struct timespec pause = {0, 20 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
+  RemoveTestHome();
   _exit(0);
 }
 

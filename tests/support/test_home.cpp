@@ -4,7 +4,10 @@
 // so every folder the code derives from them (data, config, cache, documents,
 // Qt's own settings, the browser's profile) lands in it, and so does whatever
 // the process starts. A test that needs other folders sets them itself. The
-// folder goes when the process that made it ends normally.
+// folder goes when the process that made it ends normally, else with the
+// watchdog's sweep (process_watchdog_main.cpp).
+#include "support/test_home.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,21 +27,9 @@ const char* const kDerivedFolders[] = {
 };
 
 struct TestHome {
-  TestHome() {
-    const char* tmp = getenv("TMPDIR");
-    std::string folder = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/hv-test-home-XXXXXX";
-    if (mkdtemp(&folder[0]) == nullptr) {
-      fprintf(stderr, "test home: cannot make %s: %s\n", folder.c_str(), strerror(errno));
-      _exit(1);
-    }
-    path = folder;
-    owner = getpid();
-    setenv("HOME", path.c_str(), 1);
-    for (const char* name : kDerivedFolders) unsetenv(name);
-  }
   ~TestHome() {
     // A child that ran exit() (a death test's) must not take its parent's home.
-    if (getpid() != owner) return;
+    if (path.empty() || getpid() != owner) return;
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
   }
@@ -46,7 +37,31 @@ struct TestHome {
   pid_t owner = 0;
 };
 
-TestHome test_home;
+TestHome& Home() {
+  static TestHome home;
+  return home;
+}
+
+struct MakeBeforeMain {
+  MakeBeforeMain() { EnsureTestHome(); }
+} make_before_main;
 
 }  // namespace
+
+void EnsureTestHome() {
+  TestHome& home = Home();
+  if (!home.path.empty()) return;
+  const char* tmp = getenv("TMPDIR");
+  std::string folder = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/hv-test-home-XXXXXX";
+  if (mkdtemp(&folder[0]) == nullptr) {
+    fprintf(stderr, "test home: cannot make %s: %s\n", folder.c_str(), strerror(errno));
+    _exit(1);
+  }
+  home.path = folder;
+  home.owner = getpid();
+  setenv("HOME", folder.c_str(), 1);
+  setenv(kTestHomeVariable, folder.c_str(), 1);
+  for (const char* name : kDerivedFolders) unsetenv(name);
+}
+
 }  // namespace testsupport
