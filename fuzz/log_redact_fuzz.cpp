@@ -1,7 +1,11 @@
 // The log redaction over any text, and its promise: a secret value written in
-// one of the recognised forms never reaches the output. The input supplies the
-// text around the secret, the key's spelling and the form; the secret itself
-// is a fixed marker that no key or form text can produce.
+// one of the recognised forms never reaches the output, whatever stands around
+// it. The input supplies the text around the secret, the key's spelling and the
+// form, and, read a second way, a whole text of forms, open keys, separators and
+// line breaks in any order (a header value that holds a JSON key whose colon is
+// on the next line, a JSON key whose value is a header line below it), carried
+// as a JSON string up to twice; the secret itself is a fixed marker that no key
+// or form text can produce.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -33,6 +37,85 @@ std::string Surround(std::string raw) {
     if (c == '"' || c == '\\' || c == '\0' || c == 'Z' || c == 'q' || c == '7') c = ' ';
   }
   return raw;
+}
+
+// The text as JSON carries it in a string (as cJSON prints it).
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A text of pieces in the order the input gives: text, line breaks, separators,
+// secret forms holding the marker and secret keys whose value is whatever
+// follows them. Every marker stands as the value of a secret form; what follows
+// an open key may hold the next form's key, colon or value.
+std::string MixedText(const uint8_t* data, size_t size) {
+  fuzz::Input in(data, size);
+  const int carried = in.Byte() % 3;
+  // JSON white space, line breaks and characters no key holds.
+  const char* const spaces[] = {"", " ", "\t", "\r\n", "\n", " \r\n\t", "\r"};
+  const char* const breaks[] = {"\n", "\r\n", "\r", " \r\n\t"};
+  const char* const seps[] = {" ", "\n", "\r\n", "&", "?", ";", ",", "{", "}", "[", "]", ":", "=", "("};
+  auto key = [&in] {
+    const uint8_t pick = in.Byte();
+    std::string k = kKeys[pick % 10];
+    if (pick & 0x80) {
+      for (char& c : k) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    return k;
+  };
+  auto space = [&in, &spaces] { return std::string(spaces[in.Byte() % 7]); };
+  auto sep = [&in, &seps] { return std::string(seps[in.Byte() % 14]); };
+  std::string text;
+  for (int n = 0; n < 24 && in.Remaining() > 0; ++n) {
+    const uint8_t op = in.Byte();
+    switch (op % 8) {
+      case 0:
+        text += Surround(in.Piece(24));
+        break;
+      case 1:
+        text += breaks[(op >> 3) % 4];
+        break;
+      case 2:
+        text += sep();
+        break;
+      case 3: {  // JSON member
+        text += "\"" + key() + "\"" + space() + ":" + space();
+        const std::string secret = std::string("\"") + kSecret + "\"";
+        const std::string values[] = {secret, "[" + secret + "]", "{\"a\":" + secret + "}", kSecret};
+        text += values[(op >> 3) % 4];
+        break;
+      }
+      case 4:  // query pair
+        text += sep() + key() + "=" + kSecret;
+        break;
+      case 5:  // header
+        text += sep() + key() + ((op & 0x08) ? ":\t" : ": ") + kSecret;
+        break;
+      case 6:  // open JSON key
+        text += "\"" + key() + "\"" + space() + ":" + space();
+        break;
+      default:  // open header or query key
+        text += sep() + key() + ((op & 0x08) ? ": " : "=");
+        break;
+    }
+  }
+  for (int i = 0; i < carried; ++i) text = Escaped(text);
+  return carried > 0 ? "{\"result\":\"" + text + "\"}" : text;
 }
 
 }  // namespace
@@ -94,6 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = head + " " + secretText + " " + tail;
   std::vector<char> out(text.size() + 64);
   log_redact(text.c_str(), out.data(), out.size());
+  if (Leaked(out.data())) __builtin_trap();
+
+  const std::string mixed = MixedText(data, size);
+  out.assign(mixed.size() + 64, '\0');
+  log_redact(mixed.c_str(), out.data(), out.size());
   if (Leaked(out.data())) __builtin_trap();
   return 0;
 }

@@ -95,6 +95,86 @@ TEST(setup_platform_Registry, KeyTreePutBackReadsAsSaved) {
   EXPECT_EQ(value, QStringLiteral("1"));
 }
 
+namespace {
+
+QByteArray HiveBytes(Hive hive) {
+  QFile f(SetupRegistry::HiveFile(hive));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteHive(Hive hive, const QByteArray& text) {
+  const QString file = SetupRegistry::HiveFile(hive);
+  ASSERT_TRUE(QDir().mkpath(file.left(file.lastIndexOf(QLatin1Char('/')))));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(text);
+}
+
+}  // namespace
+
+TEST(setup_platform_Registry, NamesHoldingAZeroAreRefusedAndWriteNothing) {
+  // The hive's reader ends names at U+0000: such a name would read back as
+  // another one, or as a repeat that makes the whole hive unreadable.
+  testsupport::SetupSandbox box;
+  const QString keep = QStringLiteral("Software\\Halvern\\Keep");
+  ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, keep, "", "default"));
+  ASSERT_TRUE(SetupRegistry::SetString(Hive::LocalMachine, keep, "Kept", "yes"));
+  const QByteArray stored = HiveBytes(Hive::LocalMachine);
+  const QString zero(QChar(0));
+  const struct {
+    QString key;
+    QString name;
+  } cases[] = {
+      {keep, zero},
+      {keep, "Kept" + zero + "x"},
+      {keep + zero, "v"},
+      {keep + "\\a" + zero + "b", "v"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(SetupRegistry::SetString(Hive::LocalMachine, c.key, c.name, "lost")) << c.key.size() << c.name.size();
+    EXPECT_EQ(HiveBytes(Hive::LocalMachine), stored);
+  }
+  EXPECT_FALSE(SetupRegistry::CreateKey(Hive::LocalMachine, keep + "\\a" + zero + "b"));
+  EXPECT_EQ(HiveBytes(Hive::LocalMachine), stored);
+  QString value;
+  EXPECT_TRUE(SetupRegistry::GetString(Hive::LocalMachine, keep, "", &value));
+  EXPECT_EQ(value, "default");
+  EXPECT_TRUE(SetupRegistry::GetString(Hive::LocalMachine, keep, "Kept", &value));
+  EXPECT_EQ(value, "yes");
+
+  // A name holding U+0000 that another program left in the hive: a change that
+  // would make it read as a repeated name is not written.
+  const QByteArray left = R"({"keys":{"k":{"name":"k","values":{"\u0000":{"name":"\u0000","data":"z"},)"
+                          R"("w":{"name":"w","data":"1"}}}}})";
+  WriteHive(Hive::LocalMachine, left);
+  EXPECT_FALSE(SetupRegistry::SetString(Hive::LocalMachine, "k", "", "lost"));
+  EXPECT_EQ(HiveBytes(Hive::LocalMachine), left);
+  EXPECT_TRUE(SetupRegistry::GetString(Hive::LocalMachine, "k", "w", &value));
+  EXPECT_EQ(value, "1");
+}
+
+TEST(setup_platform_Registry, AHiveThatCannotBeReadIsNeverWrittenOver) {
+  testsupport::SetupSandbox box;
+  const QByteArray unreadable[] = {
+      "not json",
+      R"({"keys":{"a":{"name":"a","values":{}}},"keys":{"b":{}}})",  // a repeated key
+      R"({"keys":{"a\u0000x":{"name":"a","values":{}},"a\u0000y":{"name":"b","values":{}}}})",
+      R"({"keys":[{"name":"a","values":{}}]})",
+      "[1,2]",
+  };
+  for (const QByteArray& text : unreadable) {
+    WriteHive(Hive::CurrentUser, text);
+    EXPECT_FALSE(SetupRegistry::SetString(Hive::CurrentUser, "Software\\New", "v", "1")) << text.constData();
+    EXPECT_FALSE(SetupRegistry::CreateKey(Hive::CurrentUser, "Software\\New")) << text.constData();
+    EXPECT_FALSE(SetupRegistry::DeleteKeyTree(Hive::CurrentUser, "a")) << text.constData();
+    EXPECT_EQ(HiveBytes(Hive::CurrentUser), text);
+  }
+  // An empty file holds no keys yet.
+  WriteHive(Hive::CurrentUser, "");
+  EXPECT_TRUE(SetupRegistry::SetString(Hive::CurrentUser, "Software\\New", "v", "1"));
+  EXPECT_TRUE(SetupRegistry::GetString(Hive::CurrentUser, "Software\\New", "v", nullptr));
+}
+
 TEST(setup_platform_Registry, ConcurrentWritersLoseNothing) {
   testsupport::SetupSandbox box;
   auto writer = [](int base) {

@@ -53,6 +53,18 @@ const RedactCase kRedactCases[] = {
     {"escaped CR LF around the colon", R"(s="{\"token\"\r\n:\r\n\"S3CR3T\"}")", R"(s="{\"token\"\r\n:\r\n\"***\"}")"},
     {"escaped quote inside an escaped secret", R"(s="{\"token\":\"S3\\\"CR3T\",\"a\":1}")",
      R"(s="{\"token\":\"***\",\"a\":1}")"},
+    // A masked value takes along every secret form that starts inside it and
+    // goes on past it, whatever the line breaks.
+    {"header value holding a JSON key whose colon is on the next line",
+     "Cookie: a \"stok\"\n:\"S3CR3T\", \"n\":1\r\nHost: h", "Cookie: ***, \"n\":1\r\nHost: h"},
+    {"JSON key whose value is the header line below it", "{\"token\":\r\nPassword: S3CR3T\r\n}",
+     "{\"token\":\r\n***\r\n}"},
+    {"escaped JSON key over escaped line breaks", R"({"result":"\"Set-Cookie\" \r\n\t: \"stok\" \r\n\t: \"S3CR3T\""})",
+     R"({"result":"\"Set-Cookie\" \r\n\t: \"***\""})"},
+    {"query value running into a header", "stok=abc:localPassword: S3CR3T\r\nHost: h", "stok=***\r\nHost: h"},
+    {"JSON string value that keys the next member", R"({"token":"stok":"S3CR3T","n":1})", R"({"token":"***","n":1})"},
+    {"header after an escaped line break", R"({"head":"GET / HTTP/1.1\r\nAuthorization: Digest response=r\r\n"})",
+     R"({"head":"GET / HTTP/1.1\r\nAuthorization: ***)"},
 };
 
 // Secrets wrapped in JSON strings up to four times, with every kind of white

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/fs.h"
 #include "util/hvwlog.h"
 #include "util/str_util.h"
 
@@ -18,6 +19,43 @@ std::string HexOfDigest(const unsigned char d[32]) {
     out[2 * i + 1] = kHex[d[i] & 15];
   }
   return out;
+}
+
+// A key is one token of its line in the file: white space or a control
+// character would cut it or start another line, which reads back as a pin of
+// some other host. Such a key is never pinned, nor taken from the file.
+bool KeyFitsFile(const std::string& key) {
+  for (unsigned char c : key) {
+    if (c <= ' ' || c == 0x7f) return false;
+  }
+  return true;
+}
+
+bool IsLineSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The next blank-separated token of line[*pos..], empty at the line's end.
+std::string NextToken(const std::string& line, size_t* pos) {
+  size_t p = *pos;
+  while (p < line.size() && IsLineSpace(line[p])) ++p;
+  size_t start = p;
+  while (p < line.size() && !IsLineSpace(line[p])) ++p;
+  *pos = p;
+  return line.substr(start, p - start);
+}
+
+// The whole file; false when it cannot be read.
+bool ReadWhole(FILE* f, std::string* out) {
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  return std::ferror(f) == 0;
+}
+
+// Written byte for byte: a pin read from the file goes back as it was read,
+// whatever its digest text holds.
+bool WritePinLine(FILE* f, const std::string& key, const std::string& hex) {
+  const std::string line = key + ' ' + hex + '\n';
+  return plat::fs_file_write(f, line.data(), line.size()) == line.size();
 }
 
 }  // namespace
@@ -37,42 +75,65 @@ std::string CertPinStore::KeyOf(const char* host, int32_t port) {
 
 int CertPinStore::SetFile(const char* path) {
   SemGuard guard(&lock_);
-  path_ = path != nullptr ? path : "";
-  if (path_.empty()) return 0;
-  FILE* f = std::fopen(path_.c_str(), "r");
-  if (f == nullptr) return 0;
-  char line[512];
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    // "host:port hex" where hex is the 64-digit SHA-256 of the certificate.
-    const char* p = line;
-    char key[400];
-    char hex[80];
-    if (str_next_token_bounded(&p, key, sizeof key) == 0 && str_next_token_bounded(&p, hex, sizeof hex) == 0 &&
-        std::strlen(hex) == 64) {
-      // A file written before names were folded may hold a host twice in
-      // different cases: the first pin (the one made first) holds.
-      str_to_lower_in_place(key);
-      pins_.emplace(key, hex);
-    }
+  path_.clear();
+  std::string file = path != nullptr ? path : "";
+  if (file.empty()) return 0;
+  // A file that is there but cannot be read is never written either (a rewrite
+  // would drop the pins it holds): the store then keeps its pins in memory.
+  std::string text;
+  FILE* f = std::fopen(file.c_str(), "rb");
+  bool read = f != nullptr && ReadWhole(f, &text);
+  if (f != nullptr) std::fclose(f);
+  if (!read && plat::fs_exists(file.c_str())) {
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR, "certificate pin file can not be read: %s", file.c_str());
+    return -1;
   }
-  std::fclose(f);
+  path_ = file;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    // "host:port hex" where hex is the 64-digit SHA-256 of the certificate.
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    size_t pos = 0;
+    std::string key = NextToken(line, &pos);
+    std::string hex = NextToken(line, &pos);
+    if (key.empty() || hex.size() != 64 || !KeyFitsFile(key)) continue;
+    // A file written before names were folded may hold a host twice in
+    // different cases: the first pin (the one made first) holds.
+    str_to_lower_in_place(&key[0]);
+    pins_.emplace(key, hex);
+  }
   return 0;
 }
 
 int CertPinStore::Check(const char* host, int32_t port, const unsigned char sha256[32]) {
   std::string key = KeyOf(host, port);
+  if (!KeyFitsFile(key)) {
+    hvwlog_print(kLogModuleNet, HVLOG_ERROR,
+                 "certificate not pinned: the host name holds white space or control characters");
+    return kPinMismatch;
+  }
   std::string hex = HexOfDigest(sha256);
   SemGuard guard(&lock_);
   auto it = pins_.find(key);
   if (it != pins_.end()) return it->second == hex ? kPinMatched : kPinMismatch;
   pins_[key] = hex;
   if (!path_.empty()) {
-    FILE* f = std::fopen(path_.c_str(), "a");
+    FILE* f = std::fopen(path_.c_str(), "a+b");
     if (f == nullptr) {
       hvwlog_print(kLogModuleNet, HVLOG_ERROR, "certificate pin file can not be written: %s", path_.c_str());
     } else {
-      std::fprintf(f, "%s %s\n", key.c_str(), hex.c_str());
-      std::fclose(f);
+      // A write cut short leaves a last line without its end: the new pin
+      // starts a line of its own, or it would read back as part of that one.
+      bool open_line = std::fseek(f, -1, SEEK_END) == 0 && std::fgetc(f) != '\n';
+      std::fseek(f, 0, SEEK_END);
+      bool written = !open_line || plat::fs_file_write(f, "\n", 1) == 1;
+      written = written && WritePinLine(f, key, hex);
+      if (std::fclose(f) != 0 || !written) {
+        hvwlog_print(kLogModuleNet, HVLOG_ERROR, "certificate pin file can not be written: %s", path_.c_str());
+      }
     }
   }
   hvwlog_print(kLogModuleNet, HVLOG_INFO, "certificate pinned on first use for %s", key.c_str());
@@ -81,14 +142,28 @@ int CertPinStore::Check(const char* host, int32_t port, const unsigned char sha2
 
 int CertPinStore::Forget(const char* host, int32_t port) {
   SemGuard guard(&lock_);
-  if (pins_.erase(KeyOf(host, port)) == 0) return -1;
+  auto it = pins_.find(KeyOf(host, port));
+  if (it == pins_.end()) return -1;
   if (!path_.empty()) {
-    // Rewrite the file so the pin does not come back at the next load.
-    FILE* f = std::fopen(path_.c_str(), "w");
-    if (f == nullptr) return 0;
-    for (const auto& pin : pins_) std::fprintf(f, "%s %s\n", pin.first.c_str(), pin.second.c_str());
-    std::fclose(f);
+    // The file is rewritten without the pin so it does not come back at the
+    // next load; through a new file put in its place, so a write cut short
+    // never loses the other pins.
+    const std::string temp = path_ + ".new";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    bool written = f != nullptr;
+    if (f != nullptr) {
+      for (const auto& pin : pins_) {
+        if (pin.first != it->first) written = WritePinLine(f, pin.first, pin.second) && written;
+      }
+      written = std::fclose(f) == 0 && written;
+    }
+    if (!written || std::rename(temp.c_str(), path_.c_str()) != 0) {
+      std::remove(temp.c_str());
+      hvwlog_print(kLogModuleNet, HVLOG_ERROR, "certificate pin file can not be written: %s", path_.c_str());
+      return -1;
+    }
   }
+  pins_.erase(it);
   return 0;
 }
 

@@ -23,12 +23,17 @@ class CertPinStore {
   CertPinStore(const CertPinStore&) = delete;
   CertPinStore& operator=(const CertPinStore&) = delete;
 
-  // Loads the pins of a file (missing file: none yet) and appends new pins to it.
-  // Null or empty path: memory only. 0, or -1 when the file exists but cannot be read.
+  // Loads the pins of a file (missing file: none yet) and appends new pins to it,
+  // each on a line of its own. Null or empty path: memory only. 0, or -1 when the
+  // file exists but cannot be read (the store then stays in memory only).
   int SetFile(const char* path);
   // Compares the certificate digest with the pin of host:port, pinning it when none.
+  // A host text holding white space or a control character is never pinned
+  // (kPinMismatch): it would not read back from the file as the same host.
   int Check(const char* host, int32_t port, const unsigned char sha256[32]);
-  // Drops the pin of host:port (a replaced device). 0, or -1 when there was none.
+  // Drops the pin of host:port (a replaced device), rewriting the file through a
+  // new one put in its place. 0, or -1 when there was none or the file cannot be
+  // rewritten (the pin then stays).
   int Forget(const char* host, int32_t port);
   size_t Count() const;
 

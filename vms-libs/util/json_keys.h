@@ -7,4 +7,6 @@
 
 // 1 when some object of the JSON text names a key twice, 0 when none does,
 // -1 when the text is no JSON (a caller treats it as unreadable either way).
+// Names compare up to a U+0000 in them (the parser ends its strings there):
+// two names that differ only past one count as the same name.
 int json_text_duplicate_keys(const char* text, size_t len);

@@ -168,6 +168,128 @@ int log_redact_is_secret_key(const char* key, size_t len) {
 
 namespace {
 std::atomic<unsigned long> g_redact_count{0};
+
+// Letters that, after a backslash, write white space in JSON carried as a string.
+bool IsEscapedSpaceLetter(char c) { return c == 'n' || c == 'r' || c == 't'; }
+
+// A key starts after a character that cannot be part of it, and also after an
+// escaped line break or tab ("...\r\nCookie: ..." in a string): the letter of the
+// escape then sits directly before the key.
+bool KeyStartsAt(const char* in, size_t p) {
+  if (!IsKeyChar(in[p])) return false;
+  if (p == 0 || !IsKeyChar(in[p - 1])) return true;
+  return p >= 2 && in[p - 2] == '\\' && IsEscapedSpaceLetter(in[p - 1]);
+}
+
+enum class FormKind { kQuery, kJsonString, kJsonComposite, kJsonBare, kHeader };
+
+// A secret key in one of the recognised forms: the text from the key up to
+// value_start (the key, quote, white space, colon or '=') is kept, the value runs
+// to value_end.
+struct SecretForm {
+  FormKind kind;
+  size_t value_start;
+  size_t value_end;
+  size_t depth;  // escaping depth of a JSON member
+};
+
+// Reads the form of the key starting at in[p]; false when it is no secret key
+// or no recognised form follows it.
+bool FindSecretForm(const char* in, size_t p, SecretForm* f) {
+  size_t k = p;
+  while (IsKeyChar(in[k])) ++k;
+  if (!log_redact_is_secret_key(in + p, k - p)) return false;
+  // A JSON key is quoted at some escaping depth n (n backslashes before each
+  // quote): the text may be JSON carried inside JSON strings, any number of times.
+  bool quoted = p > 0 && in[p - 1] == '"';
+  size_t n = quoted ? RunBefore(in, p - 1) : 0;
+  size_t q = k;
+  if (quoted && QuoteAt(in, k, n)) {
+    q = k + n + 1;
+  } else {
+    quoted = false;
+  }
+  f->depth = n;
+  if (!quoted && in[q] == '=') {
+    // Query, form or cookie pair.
+    size_t v = q + 1;
+    size_t e = v;
+    while (!EndsQueryValue(in[e])) ++e;
+    *f = SecretForm{FormKind::kQuery, v, e, 0};
+    return true;
+  }
+  size_t colon = q;
+  if (quoted) {
+    colon = SkipJsonSpace(in, q);
+  } else {
+    while (IsBlank(in[colon])) ++colon;
+  }
+  if (in[colon] != ':') return false;
+  size_t v = colon + 1;
+  if (quoted) {
+    v = SkipJsonSpace(in, v);
+  } else {
+    while (IsBlank(in[v])) ++v;
+  }
+  f->value_start = v;
+  if (!quoted) {
+    // Header line: the value runs to the line end.
+    size_t e = v;
+    while (in[e] != '\0' && in[e] != '\r' && in[e] != '\n') ++e;
+    f->kind = FormKind::kHeader;
+    f->value_end = e;
+  } else if (QuoteAt(in, v, n)) {
+    f->kind = FormKind::kJsonString;
+    f->value_end = SkipJsonString(in, v, n);
+  } else if (in[v] == '[' || in[v] == '{') {
+    // A secret held in an array or object is masked whole.
+    f->kind = FormKind::kJsonComposite;
+    f->value_end = SkipJsonComposite(in, v, n);
+  } else {
+    size_t e = v;
+    while (in[e] != '\0' && in[e] != ',' && in[e] != '}' && in[e] != ']' && in[e] != '"' && !IsBlank(in[e]) &&
+           in[e] != '\r' && in[e] != '\n' && in[e] != '\\') {
+      ++e;
+    }
+    f->kind = FormKind::kJsonBare;
+    f->value_end = e;
+  }
+  return true;
+}
+
+// Secret forms inside secret forms deeper than this mask the rest of the text:
+// bounds the work on hostile nesting.
+constexpr int kMaxCoverLevel = 32;
+
+// The end of what masking the value in[v..e) must take: the value, grown over
+// every secret form that starts inside it and runs past its end (a header value
+// that holds a JSON key whose colon and value follow on the next line, a bare
+// JSON value that runs into a header line), at any nesting.
+size_t CoveredEnd(const char* in, size_t v, size_t e, int level) {
+  if (level > kMaxCoverLevel) {
+    while (in[e] != '\0') ++e;
+    return e;
+  }
+  size_t p = v;
+  while (p < e) {
+    if (!KeyStartsAt(in, p)) {
+      ++p;
+      continue;
+    }
+    SecretForm f;
+    if (!FindSecretForm(in, p, &f)) {
+      ++p;
+      continue;
+    }
+    // Everything the inner form covers is accounted for: no form inside it
+    // reaches past it, so the scan goes on after it.
+    size_t inner = CoveredEnd(in, f.value_start, f.value_end, level + 1);
+    if (inner > e) e = inner;
+    p = inner > f.value_start ? inner : f.value_start;
+  }
+  return e;
+}
+
 }  // namespace
 
 unsigned long log_redact_count() { return g_redact_count.load(std::memory_order_relaxed); }
@@ -179,82 +301,21 @@ int log_redact(const char* in, char* out, size_t cap) {
   if (in == nullptr) in = "";
   size_t p = 0;
   while (in[p] != '\0') {
-    bool key_start = IsKeyChar(in[p]) && (p == 0 || !IsKeyChar(in[p - 1]));
-    if (!key_start) {
+    SecretForm f;
+    if (!KeyStartsAt(in, p) || !FindSecretForm(in, p, &f)) {
       w.PutChar(in[p++]);
       continue;
     }
-    size_t k = p;
-    while (IsKeyChar(in[k])) ++k;
-    size_t key_len = k - p;
-    w.Put(in + p, key_len);
-    if (!log_redact_is_secret_key(in + p, key_len)) {
-      p = k;
-      continue;
+    // The key and what stands between it and the value are kept.
+    w.Put(in + p, f.value_start - p);
+    size_t e = CoveredEnd(in, f.value_start, f.value_end, 1);
+    if (f.kind == FormKind::kJsonString) {
+      PutQuote(&w, f.depth);
+      w.Put(kMask, 3);
+      PutQuote(&w, f.depth);
+    } else if (e > f.value_start) {
+      w.Put(kMask, 3);
     }
-    // A JSON key is quoted at some escaping depth n (n backslashes before each
-    // quote): the text may be JSON carried inside JSON strings, any number of times.
-    bool quoted = p > 0 && in[p - 1] == '"';
-    size_t n = quoted ? RunBefore(in, p - 1) : 0;
-    size_t q = k;
-    if (quoted && QuoteAt(in, k, n)) {
-      q = k + n + 1;
-    } else {
-      quoted = false;
-    }
-    if (!quoted && in[q] == '=') {
-      // Query, form or cookie pair.
-      w.PutChar('=');
-      size_t v = q + 1;
-      while (!EndsQueryValue(in[v])) ++v;
-      if (v > q + 1) w.Put(kMask, 3);
-      p = v;
-      continue;
-    }
-    size_t colon = q;
-    if (quoted) {
-      colon = SkipJsonSpace(in, q);
-    } else {
-      while (IsBlank(in[colon])) ++colon;
-    }
-    if (in[colon] != ':') {
-      p = k;
-      continue;
-    }
-    // Copy the closing quote, white space and colon, then white space before the value.
-    size_t v = colon + 1;
-    if (quoted) {
-      v = SkipJsonSpace(in, v);
-    } else {
-      while (IsBlank(in[v])) ++v;
-    }
-    w.Put(in + k, v - k);
-    if (quoted) {
-      // JSON member value.
-      if (QuoteAt(in, v, n)) {
-        p = SkipJsonString(in, v, n);
-        PutQuote(&w, n);
-        w.Put(kMask, 3);
-        PutQuote(&w, n);
-      } else if (in[v] == '[' || in[v] == '{') {
-        // A secret held in an array or object is masked whole.
-        p = SkipJsonComposite(in, v, n);
-        w.Put(kMask, 3);
-      } else {
-        size_t e = v;
-        while (in[e] != '\0' && in[e] != ',' && in[e] != '}' && in[e] != ']' && in[e] != '"' && !IsBlank(in[e]) &&
-               in[e] != '\r' && in[e] != '\n' && in[e] != '\\') {
-          ++e;
-        }
-        if (e > v) w.Put(kMask, 3);
-        p = e;
-      }
-      continue;
-    }
-    // Header line: the value runs to the line end.
-    size_t e = v;
-    while (in[e] != '\0' && in[e] != '\r' && in[e] != '\n') ++e;
-    if (e > v) w.Put(kMask, 3);
     p = e;
   }
   w.buf[w.len] = '\0';

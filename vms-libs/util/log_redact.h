@@ -17,6 +17,11 @@
 //          at any escaping depth (\"key\":\t\"value\", \\\"key\\\":...)
 //   query  key=value up to & ; , blank quote or line end
 //   header key: value up to the line end
+// A key also starts right after an escaped line break or tab ("\r\nCookie: ..."
+// inside a string). A masked value takes with it every secret form that starts
+// inside it and runs on past it (a JSON key in a header value whose colon
+// follows on the next line), so a secret in any of these forms stays masked
+// whatever the line breaks around it.
 // 0 written whole, 1 cut to fit, -1 null output or capacity 0 (null input = empty).
 int log_redact(const char* in, char* out, size_t cap);
 

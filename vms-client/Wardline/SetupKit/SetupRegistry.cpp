@@ -1,6 +1,7 @@
 #include "SetupKit/SetupRegistry.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 
 #include <functional>
 
@@ -36,9 +37,17 @@ QString NormalKey(const QString& key) {
   return k;
 }
 
+// A key path or value name holding U+0000 is refused: the hive's reader ends
+// names there, so it would read as another name or a repeated one.
+bool Storable(const QString& text) { return !text.contains(QChar(0)); }
+
 bool ModifyHive(Hive hive, const std::function<bool(QJsonObject* keys)>& change) {
   return ModifyJsonFile(SetupRegistry::HiveFile(hive), [&](QJsonObject* doc) {
-    QJsonObject keys = doc->value(QStringLiteral("keys")).toObject();
+    const QJsonValue stored = doc->value(QStringLiteral("keys"));
+    // Keys that are no object hold nothing readable, and writing this change
+    // would drop them: the hive stays as it is.
+    if (!stored.isUndefined() && !stored.isObject()) return false;
+    QJsonObject keys = stored.toObject();
     if (!change(&keys)) return false;
     doc->insert(QStringLiteral("keys"), keys);
     return true;
@@ -77,7 +86,7 @@ bool SetupRegistry::KeyExists(Hive hive, const QString& key) {
 
 bool SetupRegistry::CreateKey(Hive hive, const QString& key) {
   QString k = NormalKey(key);
-  if (k.isEmpty()) return false;
+  if (k.isEmpty() || !Storable(k)) return false;
   return ModifyHive(hive, [&](QJsonObject* keys) {
     AddKeyWithParents(keys, k);
     return true;
@@ -86,7 +95,7 @@ bool SetupRegistry::CreateKey(Hive hive, const QString& key) {
 
 bool SetupRegistry::SetString(Hive hive, const QString& key, const QString& name, const QString& value) {
   QString k = NormalKey(key);
-  if (k.isEmpty()) return false;
+  if (k.isEmpty() || !Storable(k) || !Storable(name)) return false;
   return ModifyHive(hive, [&](QJsonObject* keys) {
     AddKeyWithParents(keys, k);
     QJsonObject entry = keys->value(k.toLower()).toObject();

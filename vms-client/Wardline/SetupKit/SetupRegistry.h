@@ -3,7 +3,9 @@
 // case; values are texts (REG_SZ) whose stored length counts the terminating
 // zero, as the system registry does. Every change rereads the hive under an
 // exclusive file lock and rewrites it atomically (temp file + rename), so
-// concurrent writers in several processes never lose each other's changes.
+// concurrent writers in several processes never lose each other's changes; a
+// hive file that cannot be read is never rewritten (the change fails, writing
+// nothing), so it never loses what it holds to one change.
 #pragma once
 #include <QJsonObject>
 #include <QString>
@@ -20,8 +22,10 @@ class SetupRegistry {
  public:
   static bool KeyExists(Hive hive, const QString& key);
   // Creates the key and its missing parents; true when it exists afterwards.
+  // A key path holding U+0000 is refused.
   static bool CreateKey(Hive hive, const QString& key);
-  // Writes a text value (creating the key); true when stored.
+  // Writes a text value (creating the key); true when stored. A key path or
+  // value name holding U+0000 is refused.
   static bool SetString(Hive hive, const QString& key, const QString& name, const QString& value);
   // Reads a text value; *byte_length (may be null) gets its stored length in
   // bytes, the terminating zero included. False when the key or value is missing.
