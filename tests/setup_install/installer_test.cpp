@@ -226,16 +226,38 @@ TEST_F(InstallerRun, setup_install_SecondInstanceEndsSilently) {
   plat::lock_file_release(fd);
 }
 
+// Counts the free-space questions about the temporary folder (plenty there).
+class CountedSpace : public plat::DiskFreeSource {
+ public:
+  explicit CountedSpace(std::string temp) : temp_(std::move(temp)) {}
+  int FreeBytes(const char* path, int64_t* out) override {
+    if (std::string(path).rfind(temp_, 0) == 0) ++asked;
+    *out = int64_t(1) << 40;
+    return HV_PLAT_OK;
+  }
+  int asked = 0;
+
+ private:
+  std::string temp_;
+};
+
 TEST_F(InstallerRun, setup_install_LanguageChangeRunsEveryCheckAgain) {
   box.Write("/home/tester/.local/share/Halvern/Omnel Config Tool/Language.ini", "0x40c");
-  installsupport::Sleeper other(box.At("/elsewhere/wardline"));  // not from an installation
-  ASSERT_TRUE(other.ok());
+  CountedSpace space(box.At("/tmp"));
+  plat::ScopedDiskFreeSource scoped(&space);
   std::vector<int> selections;
   std::vector<uint16_t> languages;
+  std::vector<int> spaceChecks;
+  std::vector<QString> temps;
+  std::vector<bool> statements;
   PageScript options("setup::CInstallDlg", [&](QDialog* d) {
     auto* page = static_cast<setup::CInstallDlg*>(d);
+    const setup::InstallContext& c = setup::GetInstallContext();
     selections.push_back(page->LanguageList()->currentIndex());
-    languages.push_back(setup::GetInstallContext().CurrentLanguage);
+    languages.push_back(c.CurrentLanguage);
+    spaceChecks.push_back(space.asked);
+    temps.push_back(c.TempDir);
+    statements.push_back(QFile::exists(QDir(c.TempDir).filePath(setup::PrivacyFileName(c.CurrentLanguage))));
     if (selections.size() == 1)
       page->OnLanguageChanged(0);  // "English", from "Français" (position 2)
     else
@@ -245,9 +267,37 @@ TEST_F(InstallerRun, setup_install_LanguageChangeRunsEveryCheckAgain) {
   app.Run();
   EXPECT_EQ(selections, (std::vector<int>{2, 0}));
   EXPECT_EQ(languages, (std::vector<uint16_t>{1036, 1033}));
-  // The running program is asked about in both runs (it is not ours to stop).
-  EXPECT_EQ(Shown(), (std::vector<int>{140, 140}));
-  EXPECT_TRUE(other.Running());
+  // The space check, a new temporary folder and the release of the run's
+  // statement, each once per run.
+  EXPECT_EQ(spaceChecks, (std::vector<int>{1, 2}));
+  ASSERT_EQ(temps.size(), 2u);
+  EXPECT_NE(temps[0], temps[1]);
+  EXPECT_EQ(statements, (std::vector<bool>{true, true}));
+}
+
+// Only a program of the installation being replaced is the user's to close:
+// the product's program running from anywhere else (another user's, another
+// copy) is never asked about, with or without a registered installation, and
+// keeps running. Too little temporary space ends each run after the question.
+TEST_F(InstallerRun, setup_install_ProgramOutsideTheInstallationIsNotAskedAbout) {
+  installsupport::Sleeper other(box.At("/elsewhere/wardline"));
+  ASSERT_TRUE(other.ok());
+  installsupport::SpaceBelow space(box.At("/tmp"));
+  plat::ScopedDiskFreeSource scoped(&space);
+  struct Case {
+    bool registered;
+    std::vector<int> shown;
+  };
+  for (const Case& c : {Case{false, {151}}, Case{true, {142, 151}}}) {
+    if (c.registered) Register(box.At("/opt/Halvern/Omnel Config Tool"), "1.1.4.0");
+    Answers()[140] = 2;  // asked anyway, the run would end here
+    Shown().clear();
+    setup::CInstallApp app;
+    app.Run();
+    setup::ReleaseSingleInstance();
+    EXPECT_EQ(Shown(), c.shown) << c.registered;
+    EXPECT_TRUE(other.Running()) << c.registered;
+  }
 }
 
 // The list offers Chinese as Traditional Chinese; choosing it must bring the

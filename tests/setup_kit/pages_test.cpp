@@ -21,6 +21,8 @@
 #include "SetupKit/HvDraw.h"
 #include "SetupKit/InstallContext.h"
 
+// The main button before Cancel, as in the main program's dialogs; alone it
+// keeps the right-hand place.
 TEST(setup_kit_Pages, MessageModesPlaceButtonsAndACloseReturnsCancel) {
   struct Case {
     int mode;
@@ -28,14 +30,15 @@ TEST(setup_kit_Pages, MessageModesPlaceButtonsAndACloseReturnsCancel) {
     bool cancel_shown;
     const char* ok_text;
     const char* cancel_text;
+    int ok_x;
   };
   const Case cases[] = {
-      {0, 1033, true, "OK", "Cancel"},
-      {1, 1033, false, "OK", "Cancel"},
-      {2, 1033, true, "Upgrade", "Cancel"},
-      {2, 3076, true, "\xe5\x8d\x87\xe7\xb4\x9a", "\xe5\x8f\x96\xe6\xb6\x88"},  // Traditional Chinese
-      {2, 1031, true, "Aktualisieren", "Abbrechen"},
-      {0, 3079, true, "OK", "Abbrechen"},
+      {0, 1033, true, "OK", "Cancel", 388},
+      {1, 1033, false, "OK", "Cancel", 487},
+      {2, 1033, true, "Upgrade", "Cancel", 388},
+      {2, 3076, true, "\xe5\x8d\x87\xe7\xb4\x9a", "\xe5\x8f\x96\xe6\xb6\x88", 388},  // Traditional Chinese
+      {2, 1031, true, "Aktualisieren", "Abbrechen", 388},
+      {0, 3079, true, "OK", "Abbrechen", 388},
   };
   for (const Case& c : cases) {
     setup::GetInstallContext().CurrentLanguage = c.lang;
@@ -44,8 +47,10 @@ TEST(setup_kit_Pages, MessageModesPlaceButtonsAndACloseReturnsCancel) {
     page.m_nMode = c.mode;
     page.SetupUi();
     EXPECT_EQ(page.size(), QSize(600, 140));
-    EXPECT_EQ(page.m_btnOK->geometry(), QRect(487, 86, 89, 32)) << c.mode;
-    EXPECT_EQ(page.m_btnCancel->geometry(), QRect(388, 86, 89, 32)) << c.mode;
+    EXPECT_EQ(page.m_btnOK->geometry(), QRect(c.ok_x, 86, 89, 32)) << c.mode;
+    if (c.cancel_shown) {
+      EXPECT_EQ(page.m_btnCancel->geometry(), QRect(487, 86, 89, 32)) << c.mode;
+    }
     EXPECT_EQ(page.m_btnCancel->isVisibleTo(&page), c.cancel_shown) << c.mode;
     EXPECT_EQ(page.m_btnOK->text(), QString::fromUtf8(c.ok_text)) << c.mode << " " << c.lang;
     EXPECT_EQ(page.m_btnCancel->text(), QString::fromUtf8(c.cancel_text)) << c.mode << " " << c.lang;

@@ -1,20 +1,27 @@
-// The setup programs' pages as a user meets them, in English and German: the
-// installer's options page, its statement page over it, its progress page
-// while preparing and when done, the message page in its three modes, and the
-// uninstaller's question and progress pages. Each page shown on the display is
-// shot from it under build/screens/ and must sit centred (on the screen, or on
-// the page that opened it), keep its controls inside, show its pictures and
-// caption glyphs and show every text whole. The progress pages start their
-// worker when shown, so they are drawn off screen (QWidget::grab) in their
-// states and checked the same way but for the placement.
+// The setup programs' pages as a user meets them, in English, German and
+// Chinese: the installer's options page, its statement page over it, its
+// progress page while preparing and when done, the message page in its three
+// modes, and the uninstaller's question and progress pages (also in every
+// language of its own texts). Each page shown on the display is shot from it
+// under build/screens/ and must sit centred (on the screen, or on the page that
+// opened it), keep its controls inside, show its pictures and caption glyphs
+// and show every text whole and at least 4.5:1 against its ground. The progress
+// pages start their worker when shown, so they are drawn off screen
+// (QWidget::grab) in their states and checked the same way but for the
+// placement. The programs themselves open at the scale of the display.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 
@@ -22,25 +29,120 @@
 #include "Install/CInstallDlg.h"
 #include "Install/CInstallProgressDlg.h"
 #include "SetupKit/CHvButton.h"
+#include "SetupKit/CHvComboBox.h"
 #include "SetupKit/CHvHtmlView.h"
 #include "SetupKit/CHvStatic.h"
 #include "SetupKit/CMsgDlg.h"
 #include "SetupKit/InstallContext.h"
 #include "SetupKit/InstallSteps.h"
+#include "SetupKit/SetupDisplay.h"
 #include "SetupKit/SetupPaths.h"
+#include "SetupKit/SetupRegistry.h"
+#include "SetupKit/SetupUtils.h"
 #include "Uninstall/CUninstallEnquireDlg.h"
 #include "Uninstall/CUninstallProgressDlg.h"
 #include "mainwindow_screens/display_support.h"
 #include "shell/QtLeakSuppressions.h"
+#include "support/setup_sandbox.h"
 
-// Readable failure output for the fault lists.
+// Readable failure output for the fault lists and sizes.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
+inline void PrintTo(const QSize& size, std::ostream* os) { *os << size.width() << "x" << size.height(); }
 
 namespace {
 
 using setup::CHvButton;
 using setup::CHvStatic;
 using setup::GetInstallContext;
+
+// The relative luminance of a colour (sRGB), for contrast ratios.
+double Luminance(QRgb c) {
+  const auto channel = [](int v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The best contrast ratio between the most common colour of a region (the
+// ground a text is drawn on) and any other pixel in it (the text's own colour
+// where its strokes are whole).
+double TextContrast(const QImage& region) {
+  if (region.isNull() || region.width() == 0 || region.height() == 0) return 1.0;
+  QHash<QRgb, int> counts;
+  for (int y = 0; y < region.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(region.constScanLine(y));
+    for (int x = 0; x < region.width(); ++x) ++counts[row[x] | 0xff000000u];
+  }
+  QRgb ground = 0;
+  int most = -1;
+  for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+    if (it.value() > most) {
+      most = it.value();
+      ground = it.key();
+    }
+  }
+  const double lg = Luminance(ground);
+  double best = 1.0;
+  for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+    const double l = Luminance(it.key());
+    best = qMax(best, (qMax(l, lg) + 0.05) / (qMin(l, lg) + 0.05));
+  }
+  return best;
+}
+
+// Whether a region of a scaled picture was drawn at 100 % and stretched: then
+// every aligned block of scale x scale device pixels is of one colour.
+bool Stretched(const QImage& region, int scale) {
+  if (scale < 2) return false;
+  for (int y = 0; y + scale <= region.height(); y += scale) {
+    for (int x = 0; x + scale <= region.width(); x += scale) {
+      for (int dy = 0; dy < scale; ++dy)
+        for (int dx = 0; dx < scale; ++dx)
+          if (region.pixel(x + dx, y + dy) != region.pixel(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+// Every text of the page, as drawn, at least 4.5:1 against its ground (a
+// disabled control is greyed on purpose) and, on a scaled display, drawn at
+// its scale rather than stretched (blurred). A text's region is where its
+// words lie inside its control, so a button's border or the page around a
+// short text is not taken for its ground.
+QStringList TextFaults(QWidget* page, const QString& name) {
+  const double kMinContrast = 4.5;
+  QStringList faults;
+  const QImage drawn = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal scale = drawn.width() / static_cast<qreal>(page->width());
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(page) || !w->isEnabled() || w->window() != page) continue;
+    QRect area;
+    QString text;
+    if (auto* label = qobject_cast<CHvStatic*>(w)) {
+      if (label->m_bImage || label->m_strText.trimmed().isEmpty()) continue;
+      text = label->m_strText;
+      area = QFontMetrics(label->font()).boundingRect(label->rect(), label->TextFlags(), text) & label->rect();
+    } else if (auto* button = qobject_cast<CHvButton*>(w)) {
+      if (button->m_bImageMode || button->text().trimmed().isEmpty()) continue;
+      text = button->text();
+      area = button->fontMetrics().boundingRect(button->rect(), Qt::AlignCenter | Qt::TextSingleLine, text) &
+             button->rect().adjusted(1, 1, -1, -1);
+    } else {
+      continue;
+    }
+    area.translate(w->mapTo(page, QPoint(0, 0)));
+    const QRect px(qRound(area.x() * scale), qRound(area.y() * scale), qRound(area.width() * scale),
+                   qRound(area.height() * scale));
+    const QImage region = drawn.copy(px);
+    const double ratio = TextContrast(region);
+    if (ratio < kMinContrast)
+      faults << QString("%1 text too faint (contrast %2): %3").arg(name).arg(ratio, 0, 'f', 2).arg(text.left(40));
+    if (Stretched(region, qRound(scale)))
+      faults << QString("%1 text stretched, not drawn at scale: %2").arg(name, text.left(40));
+  }
+  return faults;
+}
 
 // What a person would see wrong in a page, whether shown or drawn.
 QStringList PageFaults(QWidget* page, const QString& name) {
@@ -76,7 +178,7 @@ QStringList PageFaults(QWidget* page, const QString& name) {
         faults << name + " text touches a picture: " + text->m_strText.left(30);
     }
   }
-  return faults;
+  return faults + TextFaults(page, name);
 }
 
 // A shown page: shot from the display once the window manager has mapped it
@@ -113,7 +215,8 @@ QStringList CentreFaults(QWidget* page, const QString& name) {
                             .boundingRect(text->rect(), text->TextFlags(), text->m_strText)
                             .translated(text->mapTo(page, QPoint(0, 0)));
     if (qAbs(drawn.center().x() - middle) > 2)
-      faults << QString("%1 text off centre by %2 px: %3").arg(name).arg(drawn.center().x() - middle).arg(text->m_strText);
+      faults
+          << QString("%1 text off centre by %2 px: %3").arg(name).arg(drawn.center().x() - middle).arg(text->m_strText);
   }
   for (CHvButton* button : page->findChildren<CHvButton*>()) {
     if (button->isHidden() || button->m_bImageMode || button->text().isEmpty()) continue;
@@ -196,6 +299,24 @@ TEST_P(SetupPages, InstallerOptionsAndStatement) {
     EXPECT_LE(button->font().pixelSize(), labelPx) << button->text().toStdString();
   }
 
+  // The language list opened, the pointer over a row: that row as readable
+  // as every other text.
+  setup::CHvComboBox* list = options.LanguageList();
+  list->showPopup();
+  QAbstractItemView* rows = list->view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rows->window()));
+  const QModelIndex pointed = list->model()->index(2, 0);
+  QRect row = rows->visualRect(pointed);
+  QTest::mouseMove(rows->viewport(), row.center());
+  static_cast<void>(QTest::qWaitFor([&] { return rows->selectionModel()->isSelected(pointed); }, 5000));
+  const QImage listShot = rows->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal listScale = listShot.width() / static_cast<qreal>(rows->viewport()->width());
+  row = QRect(qRound(row.x() * listScale), qRound(row.y() * listScale), qRound(row.width() * listScale),
+              qRound(row.height() * listScale));
+  listShot.save(QString("%1/setup-options-list-%2-%3.png").arg(SCREENSHOT_DIR, language, screens::ScaleTag()));
+  EXPECT_GE(TextContrast(listShot.copy(row)), 4.5) << pointed.data().toString().toStdString();
+  list->hidePopup();
+
   setup::CInstallAgreementDlg statement(&options);
   statement.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&statement));
@@ -258,11 +379,149 @@ TEST_P(SetupPages, UninstallerQuestionAndProgress) {
 // Traditional Chinese ("ch") as the installer's list offers it.
 INSTANTIATE_TEST_SUITE_P(Languages, SetupPages, ::testing::Values("en", "de", "ch"));
 
-}  // namespace
+// The uninstaller's question and its end in every language it has texts of
+// its own for: each whole, off the picture, readable.
+TEST(SetupPageLanguages, UninstallerInEveryLanguageOfItsTexts) {
+  const uint16_t kLanguages[] = {1026, 1029, 1036, 1038, 1040, 1041, 1042, 1045, 1046, 1048, 1049, 1051,
+                                 1054, 1055, 1058, 1066, 2058, 2070, 2074, 3076, 3079, 3082, 5121};
+  for (uint16_t id : kLanguages) {
+    GetInstallContext().CurrentLanguage = id;
+    const QString language = QString::number(id);
+    setup::CUninstallEnquireDlg question;
+    EXPECT_EQ(DrawnFaults(&question, "uninstall-question", language), QStringList()) << id;
+    setup::CUninstallProgressDlg progress;
+    progress.slotUninstallDone();
+    EXPECT_EQ(DrawnFaults(&progress, "uninstall-done", language), QStringList()) << id;
+    EXPECT_EQ(CentreFaults(&progress, "uninstall-done"), QStringList()) << id;
+  }
+  GetInstallContext().CurrentLanguage = 1033;
+}
 
+// The logo of every full-size page, the installer's and the uninstaller's,
+// sits at one place: a page that opens after another keeps it still.
+TEST(SetupPageLayout, LogoSitsAtOnePlaceOnEveryPage) {
+  QImage logo;
+  ASSERT_EQ(setup::LoadPngResource(&logo, 103), 1);
+  setup::CInstallDlg options;
+  setup::OsVersionInfo os{};
+  setup::CInstallProgressDlg install(os);
+  setup::CUninstallEnquireDlg question;
+  setup::CUninstallProgressDlg uninstall;
+  const std::pair<QWidget*, const char*> pages[] = {{&options, "options"},
+                                                    {&install, "install progress"},
+                                                    {&question, "uninstall question"},
+                                                    {&uninstall, "uninstall progress"}};
+  for (const auto& [page, name] : pages) {
+    QList<QRect> places;
+    for (CHvStatic* picture : page->findChildren<CHvStatic*>()) {
+      if (picture->isVisibleTo(page) && picture->m_bImage && picture->m_pImage == logo)
+        places << QRect(picture->mapTo(page, QPoint(0, 0)), picture->size());
+    }
+    EXPECT_EQ(places, QList<QRect>{QRect(34, 40, 120, 16)}) << name;
+  }
+}
+
+// The windows of the programs themselves, started as a user starts them: on
+// a display of 200 % (192 DPI) they cover twice their size in device pixels,
+// as the main program's windows do, and not the size of a 100 % display.
+class SetupPrograms : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (program_.state() != QProcess::NotRunning) {
+      program_.kill();
+      program_.waitForFinished(10000);
+    }
+  }
+  // Starts the program and waits for its first page on the display (a window
+  // titled "Omnel Config Tool"); its size in device pixels, empty when none shows.
+  QSize FirstPage(const QString& exe, const QStringList& args, const char* shot) {
+    program_.setProcessChannelMode(QProcess::ForwardedChannels);
+    program_.start(exe, args);
+    if (!program_.waitForStarted()) return QSize();
+    xcb_window_t found = 0;
+    QSize size;
+    const auto shown = [&] {
+      found = FindShownWindow(QX11Info::appRootWindow(), "Omnel Config Tool", &size);
+      return found != 0;
+    };
+    if (!QTest::qWaitFor(shown, 60000)) return QSize();
+    // Shot once the page has painted (a window just mapped shows black).
+    QImage picture;
+    const auto painted = [&] {
+      picture = QGuiApplication::primaryScreen()->grabWindow(found).toImage().convertToFormat(QImage::Format_RGB32);
+      return screens::BlackShare(picture) <= 0.1;
+    };
+    painted_ = QTest::qWaitFor(painted, 10000);
+    QDir().mkpath(SCREENSHOT_DIR);
+    picture.save(QString("%1/%2-%3.png").arg(SCREENSHOT_DIR, shot, screens::ScaleTag()));
+    return size;
+  }
+  static int Scale() {
+    return qEnvironmentVariableIntValue("HV_SCALE") > 0 ? qEnvironmentVariableIntValue("HV_SCALE") : 1;
+  }
+
+  testsupport::SetupSandbox box;
+  bool painted_ = false;
+
+ private:
+  // A shown window below parent with that title, and its size.
+  static xcb_window_t FindShownWindow(unsigned long parent, const char* title, QSize* size) {
+    xcb_connection_t* c = QX11Info::connection();
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
+    if (tree == nullptr) return 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    xcb_window_t found = 0;
+    for (int i = 0; i < count && found == 0; ++i) {
+      const xcb_window_t w = children[i];
+      xcb_get_window_attributes_reply_t* a =
+          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+      const bool viewable = a != nullptr && a->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(a);
+      if (!viewable) continue;
+      xcb_get_property_reply_t* name = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+      const QByteArray text = name != nullptr ? QByteArray(static_cast<const char*>(xcb_get_property_value(name)),
+                                                           xcb_get_property_value_length(name))
+                                              : QByteArray();
+      std::free(name);
+      if (text == title) {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        if (g != nullptr) {
+          *size = QSize(g->width, g->height);
+          found = w;
+        }
+        std::free(g);
+      } else {
+        found = FindShownWindow(w, title, size);  // a window manager's frame holds the program's window
+      }
+    }
+    std::free(tree);
+    return found;
+  }
+
+  QProcess program_;
+};
+
+TEST_F(SetupPrograms, InstallerOpensAtTheScaleOfTheDisplay) {
+  EXPECT_EQ(FirstPage(QStringLiteral(INSTALLER_EXE), {}, "setup-program-install"), QSize(820, 570) * Scale());
+  EXPECT_TRUE(painted_);
+}
+
+TEST_F(SetupPrograms, UninstallerOpensAtTheScaleOfTheDisplay) {
+  // An installation to remove: the second stage asks its question first.
+  const QString key = QString::fromUtf8(setup::kUninstallRoot) + "\\Omnel Config Tool";
+  ASSERT_TRUE(setup::SetupRegistry::SetString(setup::Hive::LocalMachine, key, "InstallLocation",
+                                              QString::fromStdString(box.At("/opt/Halvern/Omnel Config Tool"))));
+  EXPECT_EQ(FirstPage(QStringLiteral(UNINSTALLER_EXE), {"x"}, "setup-program-uninstall"), QSize(820, 570) * Scale());
+  EXPECT_TRUE(painted_);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  setup::PrepareSetupDisplay();  // the pages as the programs show them
   QApplication app(argc, argv);
   screens::DesktopRun desktop;
   if (!desktop.start()) {

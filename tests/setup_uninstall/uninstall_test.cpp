@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -20,11 +21,13 @@
 #include "SetupKit/PlainMessage.h"
 #include "SetupKit/ProductChecks.h"
 #include "SetupKit/SetupRegistry.h"
+#include "SetupKit/SetupStrings.h"
 #include "Uninstall/CUninstallApp.h"
 #include "Uninstall/CUninstallEnquireDlg.h"
 #include "Uninstall/CUninstallProgressDlg.h"
 #include "Uninstall/RecordingIndex.h"
 #include "Uninstall/UninstallSteps.h"
+#include "Uninstall/UninstallTexts.h"
 #include "platform/lock_file.h"
 #include "platform/process_scan.h"
 #include "platform/result.h"
@@ -59,6 +62,16 @@ std::string IndexBytes(const std::vector<Record>& records) {
     out += rec;
   }
   return out;
+}
+
+// The text of the last message page, besides what installsupport::Hook records.
+QString& LastMessage() {
+  static QString text;
+  return text;
+}
+int HookWithText(int id, const QString& text, int mode) {
+  LastMessage() = text;
+  return installsupport::Hook(id, text, mode);
 }
 
 }  // namespace
@@ -213,11 +226,16 @@ TEST_F(UninstallRun, setup_uninstall_WithoutTaskkillTheProgramInTheInstallationS
   const std::vector<int> in = inside.ReadyPids(1), out = outside.ReadyPids(1);
   ASSERT_EQ(in.size(), 1u);
   ASSERT_EQ(out.size(), 1u);
-  // Asked whether to close the running program, the user answers neither yes
-  // nor no: it still runs when the worker's steps begin.
+  // Asked whether to close the running program (to go on with the
+  // uninstallation), the user answers neither yes nor no: it still runs when
+  // the worker's steps begin.
+  setup::SetMessageHook(&HookWithText);
   installsupport::Answers()[140] = 7;
   EXPECT_EQ(RunStageTwo(), "Uninstallation complete. Click Close to exit.");
   EXPECT_EQ(Shown(), std::vector<int>{140});
+  EXPECT_EQ(LastMessage().toStdString(),
+            "Omnel Config Tool is running. Are you sure you want to close the program and continue the "
+            "uninstallation?");
   EXPECT_TRUE(testsupport::ProbeProcess::Ended(in[0]));
   EXPECT_FALSE(fs::exists(dir));
   // No taskkill ran: the same name outside the installation is left (the case
@@ -379,4 +397,44 @@ TEST_F(UninstallRun, setup_uninstall_SecondInstanceAndLanguageRows) {
     EXPECT_EQ(caption, c.button) << c.ini;
   }
   EXPECT_TRUE(fs::exists(dir));  // Cancel changes nothing
+}
+
+// Each language row of the uninstaller's own texts in its own words (none
+// left in English), keeping what the English says: the warning's line break
+// before its question and the product's name, the done text naming its own
+// Close button. Languages without a row, 1031 and 1025 among them, get English.
+TEST(setup_uninstall_Texts, EveryLanguageRowInItsOwnWords) {
+  const uint16_t kConfirmRows[] = {1026, 1029, 1036, 1038, 1040, 1041, 1042, 1045, 1046, 1048, 1049, 1051,
+                                   1054, 1055, 1058, 1066, 2058, 2070, 2074, 3076, 3079, 3082, 5121};
+  const uint16_t kDoneRows[] = {1036, 1040, 1041, 1042, 1046, 1049, 1054, 1055,
+                                1066, 2058, 2070, 3076, 3079, 3082, 5121};
+  const setup::UninstallConfirmText& en = setup::ConfirmTextFor(1033);
+  for (uint16_t id : kConfirmRows) {
+    const setup::UninstallConfirmText& t = setup::ConfirmTextFor(id);
+    EXPECT_STRNE(t.warning, en.warning) << id;
+    EXPECT_STRNE(t.uninstall, en.uninstall) << id;
+    EXPECT_STRNE(t.cancel, en.cancel) << id;
+    EXPECT_STRNE(t.uninstall, t.cancel) << id;
+    const std::string warning = t.warning;
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << id;
+    EXPECT_NE(warning.find("Omnel Config Tool"), std::string::npos) << id;
+  }
+  const setup::UninstallDoneText& done_en = setup::DoneTextFor(1033);
+  for (uint16_t id : kDoneRows) {
+    const setup::UninstallDoneText& t = setup::DoneTextFor(id);
+    EXPECT_STRNE(t.done, done_en.done) << id;
+    EXPECT_STRNE(t.close, done_en.close) << id;
+    EXPECT_NE(std::string(t.done).find(t.close), std::string::npos) << id;
+  }
+  for (uint16_t id : {0, 1025, 1031, 1033, 2052}) {
+    EXPECT_EQ(&setup::ConfirmTextFor(id), &en) << id;
+    EXPECT_EQ(&setup::DoneTextFor(id), &done_en) << id;
+  }
+  // The question about a running program speaks of the uninstallation, in
+  // every language the string table has.
+  for (uint16_t id : {1033, 3079, 3076}) {
+    const QString question = QString::fromUtf8(setup::RunningProgramQuestionFor(id));
+    EXPECT_NE(question, setup::LoadSetupString(140, id)) << id;
+  }
+  EXPECT_NE(QString::fromUtf8(setup::RunningProgramQuestionFor(1033)).indexOf("continue the uninstallation"), -1);
 }

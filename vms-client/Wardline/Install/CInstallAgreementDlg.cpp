@@ -46,7 +46,7 @@ CInstallAgreementDlg::CInstallAgreementDlg(QWidget* parent) : CHvFrameDialog(par
   close_->MoveButton(650, 10, 16, 16);
   ok_ = new CHvButton(this);
   ok_->SubclassDlgItemWithStyle(1021, this,
-                                {{Hex(0x999999), Hex(0x000000), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+                                {{Hex(0x999999), Hex(0x000000), kAccent, kAccent},
                                  {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
                                  {0, 0, 0, 0},
                                  Hex(0xEAEBEB),

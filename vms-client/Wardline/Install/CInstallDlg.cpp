@@ -56,7 +56,7 @@ void CInstallDlg::SetupUi() {
   ui->picture->m_bFillBackground = false;
   ui->install->SubclassDlgItemWithStyle(1002, this,
                                         {{white, white, white, white},
-                                         {Hex(0xACE7EC), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+                                         {Hex(0xACE7EC), kAccent, kAccentHover, kAccentHover},
                                          {0, 0, 0, 0},
                                          0,
                                          white,
@@ -66,14 +66,14 @@ void CInstallDlg::SetupUi() {
                                          0});
   ui->install->m_pParentBackground = &m_dcBackground;
   ui->install->ShapeToGeometry();
-  ui->folderLabel->SubclassDlgItemWithStyle(1005, this, {Hex(0x666666), white, 20, face, 0});
+  ui->folderLabel->SubclassDlgItemWithStyle(1005, this, {kTextGrey, white, 20, face, 0});
   ui->folder->SubclassDlgItemWithStyle(1003, this, 18, face, true, false, kInputAny);
   ui->folder->m_frame->m_crBorder = Hex(0xCCCCCC);
   ui->folder->m_frame->m_nRadius = 4;
   ui->folder->setMaxLength(kMaxFolderChars);
   ui->browse->SubclassDlgItemWithStyle(1004, this,
                                        // In the labels' grey and size, accented under the pointer.
-                                       {{Hex(0x999999), Hex(0x666666), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+                                       {{Hex(0x999999), kTextGrey, kAccent, kAccent},
                                         {white, white, white, white},
                                         {0, 0, 0, 0},
                                         Hex(0xEAEBEB),
@@ -83,14 +83,14 @@ void CInstallDlg::SetupUi() {
                                         2,
                                         15});
   ui->browse->ShapeToGeometry();
-  ui->languageLabel->SubclassDlgItemWithStyle(1017, this, {Hex(0x666666), white, 20, face, 0});
+  ui->languageLabel->SubclassDlgItemWithStyle(1017, this, {kTextGrey, white, 20, face, 0});
   ui->language->SubclassDlgItemWithStyle(1016, this, 18, face, true, false, kInputAny);
   ui->language->m_frame->m_crBorder = Hex(0xCCCCCC);
   ui->language->m_frame->m_nRadius = 4;
   ui->arrow->SubclassDlgItemWithStyle(1018, this, {0, white, 12, face, 0, 0, 0, 11107});
   ui->arrow->m_bFillBackground = false;
   ui->statement->SubclassDlgItemWithStyle(1007, this,
-                                          {{Hex(0x4F73D3), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+                                          {{Hex(0x4F73D3), kAccent, kAccentHover, kAccentHover},
                                            {white, white, white, white},
                                            {0, 0, 0, 0},
                                            0,

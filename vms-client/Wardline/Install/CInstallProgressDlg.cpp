@@ -31,13 +31,13 @@ void CInstallProgressDlg::SetupUi() {
   m_progress->SubclassDlgItemWithStyle(1008, this, Hex(0x4ACBD6), Hex(0x3E4250), Hex(0xFFFFFF), Hex(0xFFFFFF), false);
   m_progress->setGeometry(82, 332, 656, 8);
   m_progress->m_pParentBackground = &m_dcBackground;
-  m_stepText->SubclassDlgItemWithStyle(1009, this, {Hex(0x9C9EA0), Hex(0xFFFFFF), 20, face, 0x20});
+  m_stepText->SubclassDlgItemWithStyle(1009, this, {kTextGrey, Hex(0xFFFFFF), 20, face, 0x20});
   m_stepText->setGeometry(160, 272, 500, 20);
-  m_percent->SubclassDlgItemWithStyle(1010, this, {Hex(0xFFFFFF), Hex(0x4ACBD6), 49, face, 0x20});
+  m_percent->SubclassDlgItemWithStyle(1010, this, {Hex(0xFFFFFF), kAccent, 49, face, 0x20});
   m_percent->setGeometry(355, 192, 110, 80);
   m_btnFinish->SubclassDlgItemWithStyle(1011, this,
                                         {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
-                                         {Hex(0xACE7EC), Hex(0x4ACBD6), Hex(0x4ACBD6), Hex(0x4ACBD6)},
+                                         {Hex(0xACE7EC), kAccent, kAccentHover, kAccentHover},
                                          {0, 0, 0, 0},
                                          0,
                                          0xFFFFFF,
@@ -50,7 +50,7 @@ void CInstallProgressDlg::SetupUi() {
   m_doneIcon->SubclassDlgItemWithStyle(1015, this, {0, 0xFFFFFF, 12, face, 0, 0, 0, 149});
   m_doneIcon->setGeometry(188, 216, 24, 24);
   m_doneIcon->hide();
-  m_doneText->SubclassDlgItemWithStyle(1014, this, {Hex(0x9C9EA0), 0xFFFFFF, 20, face, 0});
+  m_doneText->SubclassDlgItemWithStyle(1014, this, {kTextGrey, 0xFFFFFF, 20, face, 0});
   m_doneText->setGeometry(220, 218, 65, 20);
   m_doneText->hide();
   FitTexts();

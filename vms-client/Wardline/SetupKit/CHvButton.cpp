@@ -101,14 +101,14 @@ int CHvButton::BorderBitOf(int state) {
 
 void CHvButton::PaintParentBackground(QPainter& p) {
   if (m_pParentBackground == nullptr || m_pParentBackground->isNull()) return;
-  p.drawPixmap(0, 0, *m_pParentBackground, x(), y(), width(), height());
+  PaintBackgroundUnder(p, *m_pParentBackground, this);
 }
 
 void CHvButton::paintEvent(QPaintEvent*) {
   const int state = CurrentState();
   const int w = width();
   const int h = height();
-  QPixmap canvas(size());
+  QPixmap canvas = DeviceCanvas(this);
   canvas.fill(ColorFromRef(m_crBehind));
   {
     QPainter p(&canvas);

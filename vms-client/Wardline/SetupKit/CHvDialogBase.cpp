@@ -63,7 +63,10 @@ void CHvDialogBase::ResizeDialog(int cx, int cy) {
 
 void CHvDialogBase::BuildBackgroundDC() {
   if (m_nBackgroundWidth <= 0 || m_nBackgroundHeight <= 0) return;
-  m_dcBackground = QPixmap(m_nBackgroundWidth, m_nBackgroundHeight);
+  // At the page's scale, as the controls that copy from it paint.
+  const qreal dpr = devicePixelRatioF();
+  m_dcBackground = QPixmap(QSize(m_nBackgroundWidth, m_nBackgroundHeight) * dpr);
+  m_dcBackground.setDevicePixelRatio(dpr);
   m_dcBackground.fill(ColorFromRef(m_crBackground));
   if (m_bBackgroundImage && !m_pBackgroundImage.isNull()) {
     QPainter p(&m_dcBackground);
@@ -84,8 +87,13 @@ void CHvDialogBase::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), ColorFromRef(m_crBackground));
   if (m_bBackgroundImage && !m_pBackgroundImage.isNull()) p.drawImage(rect(), m_pBackgroundImage);
   if (m_bFrame) {
-    p.setPen(ColorFromRef(m_crFrame));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    // Four one-pixel bands: whole on a scaled display too, where a pen's
+    // line may fall half outside the page.
+    const QColor frame = ColorFromRef(m_crFrame);
+    p.fillRect(0, 0, width(), 1, frame);
+    p.fillRect(0, height() - 1, width(), 1, frame);
+    p.fillRect(0, 0, 1, height(), frame);
+    p.fillRect(width() - 1, 0, 1, height(), frame);
   }
 }
 

@@ -44,7 +44,7 @@ int CHvIconButton::IconState() const {
 
 void CHvIconButton::paintEvent(QPaintEvent*) {
   const int state = IconState();
-  QPixmap canvas(size());
+  QPixmap canvas = DeviceCanvas(this);
   canvas.fill(ColorFromRef(m_crBack[state]));
   {
     QPainter p(&canvas);

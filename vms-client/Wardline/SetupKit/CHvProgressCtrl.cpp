@@ -43,12 +43,12 @@ int CHvProgressCtrl::BarWidth() const {
 void CHvProgressCtrl::paintEvent(QPaintEvent*) {
   const int w = width();
   const int h = height();
-  QPixmap canvas(size());
+  QPixmap canvas = DeviceCanvas(this);
   canvas.fill(ColorFromRef(m_crBack));
   {
     QPainter p(&canvas);
     if (m_pParentBackground != nullptr && !m_pParentBackground->isNull())
-      p.drawPixmap(0, 0, *m_pParentBackground, x(), y(), w, h);
+      PaintBackgroundUnder(p, *m_pParentBackground, this);
     FillRoundRect(p, 0, 0, w - 1, h - 1, h / 2, m_crTrack);
     if (m_bBorder) DrawRoundRectOutline(p, 0, 0, w + 1, h + 1, h / 2, m_crBorder);
     const int bar = BarWidth();

@@ -59,7 +59,7 @@ void CHvScrollBar::resizeEvent(QResizeEvent* e) {
 }
 
 void CHvScrollBar::paintEvent(QPaintEvent*) {
-  QPixmap canvas(size());
+  QPixmap canvas = DeviceCanvas(this);
   canvas.fill(ColorFromRef(m_crBack));
   if (m_bActive) {
     QPainter p(&canvas);

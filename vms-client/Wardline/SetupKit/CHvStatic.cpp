@@ -115,7 +115,7 @@ void CHvStatic::FitText(const QRect& room, int min_pixel_size) {
 void CHvStatic::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (m_pParentBackground != nullptr && !m_pParentBackground->isNull())
-    p.drawPixmap(0, 0, *m_pParentBackground, x(), y(), width(), height());
+    PaintBackgroundUnder(p, *m_pParentBackground, this);
   if (m_bFillBackground || m_bRuleBackground) p.fillRect(rect(), ColorFromRef(m_crBack));
   if (m_bRuleBackground && m_bBottomRule) {
     p.setPen(QColor(222, 220, 218));

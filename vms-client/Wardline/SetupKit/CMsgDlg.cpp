@@ -31,7 +31,7 @@ void CMsgDlg::SetupUi() {
   m_text->setGeometry(24, 20, 552, 54);
   m_btnOK->SubclassDlgItemWithStyle(1, this,
                                     {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
-                                     {0x645A23, 0xCEB630, 0xE5DB43, 0xE5DB43},
+                                     {0x645A23, kAccent, kAccentHover, kAccentHover},
                                      {0, 0, 0, 0},
                                      0x302F2E,
                                      0x302F2E,
@@ -52,16 +52,19 @@ void CMsgDlg::SetupUi() {
   m_btnOK->SetButtonText(LoadSetupString(kSetupTextOk));
   m_btnCancel->SetButtonText(LoadSetupString(kSetupTextCancel));
   if (m_nMode == 0 || m_nMode == 1 || m_nMode == 2) {
-    m_btnOK->MoveButton(487, 86, 89, 32);
-    m_btnCancel->MoveButton(388, 86, 89, 32);
+    // The main button before Cancel, as in the main program's dialogs; alone,
+    // it takes the right-hand place.
+    m_btnOK->MoveButton(m_nMode == 1 ? 487 : 388, 86, 89, 32);
+    m_btnCancel->MoveButton(487, 86, 89, 32);
     m_btnCancel->setVisible(m_nMode != 1);
     if (m_nMode == 2) m_btnOK->SetButtonText(LoadSetupString(166));
   }
   setWindowTitle(QStringLiteral("Omnel Config Tool"));
 }
 
-int RunMessage(int id, int mode) {
-  const QString text = LoadSetupString(id);
+int RunMessage(int id, int mode) { return RunMessageText(id, LoadSetupString(id), mode); }
+
+int RunMessageText(int id, const QString& text, int mode) {
   if (g_hook != nullptr) return g_hook(id, text, mode);
   CMsgDlg page;
   page.m_strMessage = text;

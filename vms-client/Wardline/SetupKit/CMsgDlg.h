@@ -27,6 +27,8 @@ class CMsgDlg : public CHvFrameDialog {
 // A hook replaces the page (tests, headless runs): it gets id, text and mode
 // and returns the page's result.
 int RunMessage(int id, int mode);
+// The same with a text the program took from a table of its own for id.
+int RunMessageText(int id, const QString& text, int mode);
 void ShowMessage(int id);
 using MessageHook = int (*)(int id, const QString& text, int mode);
 void SetMessageHook(MessageHook hook);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QVariant>
 #include <QWidget>
 
@@ -96,6 +97,19 @@ QWidget* FindControl(const QWidget* parent, int id) {
     if (v.isValid() && v.toInt() == id) return child;
   }
   return nullptr;
+}
+
+QPixmap DeviceCanvas(const QWidget* w) {
+  const qreal dpr = w->devicePixelRatioF();
+  QPixmap canvas(w->size() * dpr);
+  canvas.setDevicePixelRatio(dpr);
+  return canvas;
+}
+
+void PaintBackgroundUnder(QPainter& p, const QPixmap& background, const QWidget* w) {
+  const qreal dpr = background.devicePixelRatioF();
+  p.drawPixmap(QRectF(0, 0, w->width(), w->height()), background,
+               QRectF(w->x() * dpr, w->y() * dpr, w->width() * dpr, w->height() * dpr));
 }
 
 }  // namespace setup

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class QPainter;
+class QPixmap;
 class QWidget;
 
 namespace setup {
@@ -19,12 +20,29 @@ constexpr uint32_t Rgb(int r, int g, int b) {
 // #RRGGBB as a COLORREF.
 constexpr uint32_t Hex(uint32_t rrggbb) { return Rgb((rrggbb >> 16) & 0xFF, (rrggbb >> 8) & 0xFF, rrggbb & 0xFF); }
 
+// The pages' text colours, each at least 4.5:1 against its ground: the accent
+// that carries white captions and serves as a text colour on white (5.1:1;
+// the product's light teal, kept for the progress bar, reaches only 1.9:1),
+// its darker form under the pointer, and the grey of labels and status texts
+// on white (5.7:1).
+constexpr uint32_t kAccent = Hex(0x007A85);
+constexpr uint32_t kAccentHover = Hex(0x00666F);
+constexpr uint32_t kTextGrey = Hex(0x666666);
+
 // A radius above half the height is cut to height / 2. Antialiased.
 void FillRoundRect(QPainter& p, int x, int y, int w, int h, int radius, uint32_t colorref);
 void FillRoundRectArgb(QPainter& p, int w, int h, int radius, uint32_t argb);
 // A one-pixel outline around (x, y) .. (x + w - 1, y + h - 1).
 void DrawRoundRectOutline(QPainter& p, int x, int y, int w, int h, int radius, uint32_t colorref);
 void DrawRoundRectOutlineArgb(QPainter& p, int w, int h, int radius, uint32_t argb);
+
+// A canvas for the whole of w in device pixels: what a control paints on it
+// stays sharp on a scaled display (a canvas of w's size in logical pixels
+// would be stretched, its text blurred).
+QPixmap DeviceCanvas(const QWidget* w);
+// Paints the part of the page's background (built at the page's scale) that
+// lies under w, over w's whole face.
+void PaintBackgroundUnder(QPainter& p, const QPixmap& background, const QWidget* w);
 
 // Control ids of the pages (the ids of the original dialog templates), kept
 // as a property so a page can find its controls by number.

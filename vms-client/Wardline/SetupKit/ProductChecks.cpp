@@ -101,7 +101,12 @@ bool IsSetupVersionNotOlder(const QString& own) { return IsVersionNotOlder(GetRe
 QString MainProgramFileName() { return QString::fromUtf8(IsOldProductInstalled() ? kOldMainExeName : kMainExeName); }
 
 bool IsMainProgramStopped() {
-  for (const RunningProcess& p : FindProcesses(MainProgramFileName(), RegisteredFolderOrEmpty()))
+  // Only a program of the installation being replaced is the user's to close:
+  // the same name run by another user or from another copy is not, and with
+  // no registered folder there is no such installation.
+  const QString folder = RegisteredFolderOrEmpty();
+  if (folder.isEmpty()) return true;
+  for (const RunningProcess& p : FindProcesses(MainProgramFileName(), folder))
     if (p.pid != 0) return false;
   return true;
 }

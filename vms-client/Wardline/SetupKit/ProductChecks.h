@@ -33,8 +33,8 @@ bool IsVersionNotOlder(const QString& registered, const QString& own);
 bool IsSetupVersionNotOlder(const QString& own);
 // The main program's file name for the installed product (old or current).
 QString MainProgramFileName();
-// False when the main program runs (from the registered folder when one is
-// registered, anywhere otherwise).
+// False when the main program runs from the registered installation folder;
+// true when no folder is registered (a copy elsewhere is not ours to close).
 bool IsMainProgramStopped();
 void CloseMainProgram();
 void CloseBrowserShell();

@@ -22,6 +22,7 @@ const Text kTexts[] = {
      "Omnel Config Tool ist besch\xc3\xa4"
      "digt. Bitte neu installieren.",
      "Omnel Config Tool 已損壞，請重新安裝。"},
+    // The installer's wording; the uninstaller asks about its uninstallation (UninstallTexts).
     {140, "Omnel Config Tool is running. Are you sure you want to close the program and continue the installation?",
      "Omnel Config Tool wird ausgef\xc3\xbchrt. M\xc3\xb6"
      "chten Sie das Programm schlie\xc3\x9f"

@@ -14,6 +14,7 @@
 #include "Uninstall/CUninstallEnquireDlg.h"
 #include "Uninstall/CUninstallProgressDlg.h"
 #include "Uninstall/UninstallSteps.h"
+#include "Uninstall/UninstallTexts.h"
 #include "platform/process_scan.h"
 #include "platform/result.h"
 
@@ -60,7 +61,8 @@ int CUninstallApp::Run(const QStringList& args, const Launcher& launch) {
     return 0;
   }
   if (!IsMainProgramStopped()) {
-    const int answer = RunMessage(140, 0);
+    const int answer =
+        RunMessageText(140, QString::fromUtf8(RunningProgramQuestionFor(GetInstallContext().CurrentLanguage)), 0);
     if (answer == kIdCancel) return 0;
     if (answer == kIdOk) CloseMainProgram();
   }

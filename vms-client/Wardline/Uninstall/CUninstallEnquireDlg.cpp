@@ -1,5 +1,6 @@
 #include "Uninstall/CUninstallEnquireDlg.h"
 
+#include "SetupKit/HvDraw.h"
 #include "SetupKit/InstallContext.h"
 #include "Uninstall/UninstallTexts.h"
 
@@ -7,16 +8,16 @@ namespace setup {
 
 CUninstallEnquireDlg::CUninstallEnquireDlg(QWidget* parent) : CMainDlg(parent) {
   const QString face = QStringLiteral("Microsoft YaHei");
-  auto* logo = new CHvStatic(this);
-  logo->SubclassDlgItemWithStyle(1014, this, {0, 0xFFFFFF, 16, face, 0x20, 0, 0, 103});
-  logo->m_bFillBackground = false;
-  logo->setGeometry(12, 16, 100, 16);
+  // The logo where every other page of both programs has it.
+  m_logo->SubclassDlgItemWithStyle(1000, this, {0, 0xFFFFFF, 16, face, 0x20, 0, 0, 103});
+  m_logo->m_bFillBackground = false;
+  m_logo->setGeometry(34, 40, 120, 16);
   auto* picture = new CHvStatic(this);
   picture->SubclassDlgItemWithStyle(1012, this, {0, 0xFFFFFF, 20, face, 0x20, 0, 0, 11104});
   picture->m_bFillBackground = false;
   picture->setGeometry(367, 159, 86, 86);
   warning_ = new CHvStatic(this);
-  warning_->SubclassDlgItemWithStyle(1005, this, {0xA09E9C, 0xFFFFFF, 18, face, 0x220});
+  warning_->SubclassDlgItemWithStyle(1005, this, {kTextGrey, 0xFFFFFF, 18, face, 0x220});
   warning_->m_bFillBackground = false;
   warning_->setGeometry(160, 265, 500, 50);
   // The whole question between the picture (bottom at 245) and the buttons (top
@@ -25,7 +26,7 @@ CUninstallEnquireDlg::CUninstallEnquireDlg(QWidget* parent) : CMainDlg(parent) {
   uninstall_ = new CHvButton(this);
   uninstall_->SubclassDlgItemWithStyle(1002, this,
                                        {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
-                                        {0xECE7AC, 0xD6CB4A, 0xD6CB4A, 0xD6CB4A},
+                                        {0xECE7AC, kAccent, kAccentHover, kAccentHover},
                                         {0, 0, 0, 0},
                                         0xEBEBEA,
                                         0xFFFFFF,
@@ -48,8 +49,6 @@ CUninstallEnquireDlg::CUninstallEnquireDlg(QWidget* parent) : CMainDlg(parent) {
                                      15});
   cancel_->m_pParentBackground = &m_dcBackground;
   cancel_->MoveButton(430, 372, 188, 42);
-  m_logo->SubclassDlgItemWithStyle(1000, this, {0, 0xFFFFFF, 16, face, 0x20, 0, 0, 103});
-  m_logo->hide();
   const UninstallConfirmText& t = ConfirmTextFor(GetInstallContext().CurrentLanguage);
   warning_->SetStaticText(QString::fromUtf8(t.warning));
   uninstall_->SetButtonText(QString::fromUtf8(t.uninstall));

@@ -1,5 +1,6 @@
 #include "Uninstall/CUninstallProgressDlg.h"
 
+#include "SetupKit/HvDraw.h"
 #include "SetupKit/InstallContext.h"
 #include "SetupKit/InstallSteps.h"
 #include "SetupKit/SetupStrings.h"
@@ -50,19 +51,19 @@ CUninstallProgressDlg::CUninstallProgressDlg(QWidget* parent) : CProgressDlg(par
   m_progress->SubclassDlgItemWithStyle(1008, this, 0xD6CB4A, 0x50423E, 0xFFFFFF, 0xFFFFFF, false);
   m_progress->m_pParentBackground = &m_dcBackground;
   m_progress->setGeometry(82, 332, 656, 8);
-  m_stepText->SubclassDlgItemWithStyle(1009, this, {0xA09E9C, 0xFFFFFF, 20, face, 0x120});
+  m_stepText->SubclassDlgItemWithStyle(1009, this, {kTextGrey, 0xFFFFFF, 20, face, 0x120});
   m_stepText->m_bFillBackground = false;
   m_stepText->m_pParentBackground = &m_dcBackground;
   m_stepText->setGeometry(160, 272, 500, 20);
-  // White on the bar's colour, as the installer shows it: white over the page's
+  // White on the accent, as the installer shows it: white over the page's
   // white ground could not be read.
-  m_percent->SubclassDlgItemWithStyle(1010, this, {0xFFFFFF, 0xD6CB4A, 49, face, 0x120});
+  m_percent->SubclassDlgItemWithStyle(1010, this, {0xFFFFFF, kAccent, 49, face, 0x120});
   m_percent->m_bFillBackground = true;
   m_percent->m_pParentBackground = &m_dcBackground;
   m_percent->setGeometry(355, 192, 110, 80);  // centred on the 820-pixel page, as the installer has it
   m_btnFinish->SubclassDlgItemWithStyle(1011, this,
                                         {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
-                                         {0xECE7AC, 0xD6CB4A, 0xD6CB4A, 0xD6CB4A},
+                                         {0xECE7AC, kAccent, kAccentHover, kAccentHover},
                                          {0, 0, 0, 0},
                                          0xEBEBEA,
                                          0xFFFFFF,
@@ -76,7 +77,7 @@ CUninstallProgressDlg::CUninstallProgressDlg(QWidget* parent) : CProgressDlg(par
   m_doneIcon->SubclassDlgItemWithStyle(1013, this, {0xFFFFFF, 0xFFFFFF, 20, face, 0x20, 0, 0, 149});
   m_doneIcon->setGeometry(188, 216, 24, 24);
   m_doneIcon->hide();
-  m_doneText->SubclassDlgItemWithStyle(1012, this, {0xA09E9C, 0xFFFFFF, 20, face, 0x120});
+  m_doneText->SubclassDlgItemWithStyle(1012, this, {kTextGrey, 0xFFFFFF, 20, face, 0x120});
   m_doneText->setGeometry(220, 218, 65, 20);
   m_doneText->hide();
   FitTexts();
