@@ -54,42 +54,7 @@ namespace {
 using setup::CHvButton;
 using setup::CHvStatic;
 using setup::GetInstallContext;
-
-// The relative luminance of a colour (sRGB), for contrast ratios.
-double Luminance(QRgb c) {
-  const auto channel = [](int v) {
-    const double x = v / 255.0;
-    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-// The best contrast ratio between the most common colour of a region (the
-// ground a text is drawn on) and any other pixel in it (the text's own colour
-// where its strokes are whole).
-double TextContrast(const QImage& region) {
-  if (region.isNull() || region.width() == 0 || region.height() == 0) return 1.0;
-  QHash<QRgb, int> counts;
-  for (int y = 0; y < region.height(); ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(region.constScanLine(y));
-    for (int x = 0; x < region.width(); ++x) ++counts[row[x] | 0xff000000u];
-  }
-  QRgb ground = 0;
-  int most = -1;
-  for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-    if (it.value() > most) {
-      most = it.value();
-      ground = it.key();
-    }
-  }
-  const double lg = Luminance(ground);
-  double best = 1.0;
-  for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-    const double l = Luminance(it.key());
-    best = qMax(best, (qMax(l, lg) + 0.05) / (qMin(l, lg) + 0.05));
-  }
-  return best;
-}
+using screens::TextContrast;
 
 // Whether a region of a scaled picture was drawn at 100 % and stretched: then
 // every aligned block of scale x scale device pixels is of one colour.
