@@ -51,10 +51,10 @@ inline void PrintTo(const QSize& size, std::ostream* os) { *os << size.width() <
 
 namespace {
 
+using screens::TextContrast;
 using setup::CHvButton;
 using setup::CHvStatic;
 using setup::GetInstallContext;
-using screens::TextContrast;
 
 // Whether a region of a scaled picture was drawn at 100 % and stretched: then
 // every aligned block of scale x scale device pixels is of one colour.
