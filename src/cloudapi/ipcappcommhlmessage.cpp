@@ -32,14 +32,15 @@ int64_t Millis(int64_t seconds) {
   return seconds * 1000;
 }
 
-// A JSON array of numbers into the table (at most cap kept); the count kept.
+// A JSON array of numbers into the table (at most cap kept, each saturated at
+// the 32-bit limits); the count kept.
 int32_t IntArray(const cJSON* array, int32_t* table, int32_t cap) {
   int32_t n = 0;
   const cJSON* item = nullptr;
   const cJSON* list = cJSON_IsArray(array) ? array : nullptr;
   cJSON_ArrayForEach(item, list) {
     if (n >= cap) break;
-    if (cJSON_IsNumber(item)) table[n++] = static_cast<int32_t>(item->valuedouble);
+    if (cJSON_IsNumber(item)) table[n++] = hv_json_int32(item);
   }
   return n;
 }

@@ -3,6 +3,7 @@
 // filter) and the readers of a message page and of a pushed message.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -103,6 +104,20 @@ TEST(MessageCenterReaders, APageIsReadBoundedAndAPushWhole) {
   EXPECT_EQ(pushed.resourceCount, 1);
   EXPECT_STREQ(pushed.faceComment, "known");
   EXPECT_EQ(api.OnPushMsg(push, nullptr), -1);
+}
+
+TEST(MessageCenterReaders, SubTypesPastTheIntRangeSaturate) {
+  IPCAPPCOMMHLMESSAGE api(&CenterSchema(), "127.0.0.1", 443);
+  const int32_t push = FeedReply(api.GetComm(), "pushMsg",
+                                 R"({"deviceId":"dev-2","deviceType":1,"msgId":"p1","index":8,"time":3,)"
+                                 R"("createTime":3,"state":0,"msgType":2,)"
+                                 R"("msgSubType":[1e300,-1e300,55555555555555555555555,-5,7]})");
+  ASSERT_GT(push, 0);
+  IPCAppCenterMessage_s pushed;
+  EXPECT_EQ(api.OnPushMsg(push, &pushed), 0);
+  ASSERT_EQ(pushed.subTypeCount, 5);
+  const int32_t want[] = {INT32_MAX, INT32_MIN, INT32_MAX, -5, 7};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(pushed.subTypes[i], want[i]) << i;
 }
 
 }  // namespace

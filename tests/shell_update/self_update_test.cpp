@@ -526,10 +526,13 @@ TEST(SelfUpdateRefusal, BadDownloadsOpenNothing) {
     EXPECT_EQ(h.ctx.recordWrites, 0);
     EXPECT_TRUE(h.started.empty());
   }
-  // A URL other than https, or whose installer name is not safe as it stands, is never posted.
-  for (const char* url : {"http://updates.example.invalid/Setup.run", "ftp://x/Setup.run", "Setup.run", "",
-                          "https://updates.example.invalid/app/..", "https://updates.example.invalid/app/a%2Fb.run",
-                          "https://updates.example.invalid/app/%2e%2e", "https://updates.example.invalid/app/"}) {
+  // A URL other than https, or whose installer name is not safe as it stands, is never posted; nor
+  // is one the download refuses, which takes "https://" only as written.
+  for (const char* url :
+       {"http://updates.example.invalid/Setup.run", "ftp://x/Setup.run", "Setup.run", "",
+        "https://updates.example.invalid/app/..", "https://updates.example.invalid/app/a%2Fb.run",
+        "https://updates.example.invalid/app/%2e%2e", "https://updates.example.invalid/app/",
+        "HTTPS://updates.example.invalid/app/Setup-1.2.0.run", "htTps://updates.example.invalid/app/Setup-1.2.0.run"}) {
     SCOPED_TRACE(url);
     Harness h;
     h.ctx.info.appUrl = QString::fromLatin1(url);
@@ -675,4 +678,3 @@ TEST(SelfUpdatePages, ResultPageButtonsFollowTheCode) {
 }
 
 }  // namespace
-

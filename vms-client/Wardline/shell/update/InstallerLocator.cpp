@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "platform/process_spawn.h"
 #include "platform/result.h"
@@ -18,6 +19,16 @@ bool isSafeInstallerName(const QString& name) {
     if (!ok) return false;
   }
   return true;
+}
+
+bool isInstallerUrl(const QString& url) {
+  // The download takes "https://" only as written: a scheme in another case
+  // would be posted and then refused there.
+  if (!url.startsWith(QLatin1String("https://"))) return false;
+  const QUrl parsed(url, QUrl::StrictMode);
+  if (!parsed.isValid() || parsed.host().isEmpty()) return false;
+  const QString path = parsed.path(QUrl::FullyEncoded);
+  return isSafeInstallerName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 QString installerFolder(const QString& data_folder) {

@@ -1,4 +1,5 @@
-// Where the downloaded installer lies, and how it is started: a folder of its own in the data folder,
+// Which address an installer may come from, where the downloaded one lies, and
+// how it is started: a folder of its own in the data folder,
 // "updates/" (0700), that holds nothing else, so no name a version reply gives
 // can reach a file the program keeps (dev.db, deployment.ini, ...). Its stored
 // name is checked again before it is joined to that folder. Stateless.
@@ -9,6 +10,10 @@
 
 // True for names made only of [A-Za-z0-9._-], other than "." and "..".
 bool isSafeInstallerName(const QString& name);
+// An installer address the download may be given: "https://" as written, a
+// host, and a last path segment that is already a safe file name as it stands (no escapes,
+// so "%2F" or "%2e%2e" never become a path).
+bool isInstallerUrl(const QString& url);
 
 // "<data_folder>/updates" (no trailing separator); empty for an empty data folder.
 QString installerFolder(const QString& data_folder);

@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QUrl>
 
 #include "util/file_digest.h"
 #include "resources/IPCStringConstant.h"
@@ -40,18 +39,6 @@ const char kMinimiseStyle[] =
 
 QString text(const char* key) { return IPCStringConstant::tr(key); }
 
-// An installer address the download may be given: https with a host, and a
-// last path segment that is already a safe file name as it stands (no escapes,
-// so "%2F" or "%2e%2e" never become a path).
-bool isInstallerUrl(const QString& url) {
-  const QUrl parsed(url, QUrl::StrictMode);
-  if (!parsed.isValid() || parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
-      parsed.host().isEmpty()) {
-    return false;
-  }
-  const QString path = parsed.path(QUrl::FullyEncoded);
-  return isSafeInstallerName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
-}
 }  // namespace
 
 SelfUpdateController::SelfUpdateController(UpdateContext* context, const Host& host, QObject* parent)
