@@ -6,7 +6,12 @@ bench/program_idle: each figure is the median of its runs, with their spread
 
 usage: results_table.py [--commit TEXT] [--machine TEXT] [--load TEXT]
                         [--load-end TEXT] [--cpus LIST] [--note TEXT]
-                        [--malloc TUNABLES] [--program FILE.json] FILE.json...
+                        [--malloc TUNABLES] [--program [CPUS=]FILE.json]...
+                        FILE.json...
+
+--program may be given once for each pinning of the whole-program run (CPUS:
+taskset's list it ran on); each gets its rows, beside the bare window of the
+same run.
 
 Every benchmark process records the allocator settings it ran under (context
 "allocator"); the table states them and says so loudly when the files
@@ -142,17 +147,18 @@ def main(argv):
     ap.add_argument("--cpus", default="")
     ap.add_argument("--note", default="")
     ap.add_argument("--malloc", default="")
-    ap.add_argument("--program")
+    ap.add_argument("--program", action="append", default=[])
     ap.add_argument("files", nargs="*")
     args = ap.parse_args(argv)
     commit = args.commit
     runs, rounds, errors, context = load(args.files)
     f = Figures(runs)
     lo_pair = ("engine/https/loopback/foreground", "curl/https/loopback/reuse")
-    program = None
-    if args.program:
-        with open(args.program) as pf:
-            program = json.load(pf)
+    programs = []  # (cores, figures) of each whole-program run, in the order given
+    for spec in args.program:
+        cpus, _, path = spec.rpartition("=")
+        with open(path) as pf:
+            programs.append((cpus, json.load(pf)))
 
     e_https_lo = f.med("engine/https/loopback/foreground", "requests_per_s")
     c_https_lo = f.med("curl/https/loopback/reuse", "requests_per_s")
@@ -180,8 +186,16 @@ def main(argv):
     def us(v):
         return "n/a" if v is None else f"{v:.0f} µs"
 
+    def core_text(cpus, program):
+        listed = program.get("cpus") or []
+        count = len(listed) if listed else None
+        where = cpus or (",".join(str(c) for c in listed) if listed else "")
+        if count is None:
+            return f"cores {where}" if where else "all cores"
+        return f"{count} core{'s' if count != 1 else ''} ({where})"
+
     prog_rows = []
-    if program:
+    for cpus, program in programs:
         def pmed(key):
             return (program.get(key) or {}).get("median")
 
@@ -192,19 +206,21 @@ def main(argv):
         def sec(v):
             return "n/a" if v is None else f"{v:.2f} s"
 
+        on = core_text(cpus, program)
         page, ref = pmed("program_page_s"), pmed("reference_page_s")
-        prog_rows = [
-            ("exec -> page shown", f"{sec(page)}{pspan('program_page_s', sec)}",
+        prog_rows += [
+            (f"exec -> page shown, {on}", f"{sec(page)}{pspan('program_page_s', sec)}",
              f"bare WebEngine window {sec(ref)}{pspan('reference_page_s', sec)}"
              + ("" if page is None or not ref else f" ({page / ref:.2f}x)"),
              "<= 1.3x the bare window" + met(None if page is None or not ref else page / ref <= 1.3)),
-            ("whole program at idle, window open (the program, its back end and browser with their children)",
+            (f"whole program at idle, window open (the program, its back end and browser with their children), {on}",
              f"{pct(pmed('whole_cpu'))}{pspan('whole_cpu', pct)}",
              f"bare WebEngine window {pct(pmed('reference_cpu'))}{pspan('reference_cpu', pct)}",
              "<= 0.5 %" + met(at_most(pmed("whole_cpu"), 0.5))
              + ("" if pmed("reference_cpu") is None or pmed("reference_cpu") <= 0.5
                 else " (the bare WebEngine window alone idles above the goal: it cannot be met with this browser)")),
-            ("the program alone at idle (its own process)", f"{pct(pmed('program_cpu'))}{pspan('program_cpu', pct)}",
+            (f"the program alone at idle (its own process), {on}",
+             f"{pct(pmed('program_cpu'))}{pspan('program_cpu', pct)}",
              "—", "<= 0.1 %" + met(at_most(pmed("program_cpu"), 0.1))),
         ]
 
@@ -321,7 +337,13 @@ def main(argv):
                "Release build; the responder (bench_responder) runs in its own process; cases run in interleaved "
                "rounds (each engine case beside its curl case, the program beside the bare window; a fresh "
                "process per run); each figure is the median of its runs, [lowest-highest] where shown."
-               + (f" Every measured process ran on cores {args.cpus} only (taskset)." if args.cpus else "")
+               + (f" Every measured process of the engine cases ran on cores {args.cpus} only (taskset)."
+                  if args.cpus else "")
+               + (" The whole program and the bare window ran on " + ", then on ".join(
+                   core_text(c, p) for c, p in programs) + " (taskset; the X server and the stand-ins with them), "
+                  "both pages drawn by the GL renderer "
+                  + " / ".join(sorted({p.get("renderer") or "not recorded" for _, p in programs})) + "."
+                  if programs else "")
                + (f" Allocator settings of every measured process (GLIBC_TUNABLES): {args.malloc}." if args.malloc
                   else "")
                + (f" {args.note}" if args.note else ""))
@@ -373,7 +395,10 @@ def main(argv):
                "the front-end page; then after a 5 s settle the CPU over a 10 s window of the program alone and of "
                "the program with the back end and the browser it started (with their children). The reference is a "
                "bare Qt WebEngine window (bench_webengine_window) showing the same page from the same back end, "
-               "started before its clock starts. One unmeasured round of each comes first.")
+               "started before its clock starts. One unmeasured round of each comes first. Each pinning is a run "
+               "of its own: the program and the window alternate within it, on the same cores and the same X "
+               "server, whose GL renderer (named above; Mesa's llvmpipe unless HV_BENCH_GALLIUM_DRIVER names another, "
+               "as on a desktop without a GPU) draws both pages.")
     out.append("")
     out.append("## Requests, 10 in flight (times in ms)")
     out.append("")
@@ -415,9 +440,9 @@ def main(argv):
                        f"{pct(r['cpu_percent'][i])} |")
         if errors.get(dl):
             out.append(f"\n{errors[dl]} runs failed.")
-    if program:
+    for cpus, program in programs:
         out.append("")
-        out.append("## Whole program beside the bare WebEngine window (rounds in order)")
+        out.append(f"## Whole program beside the bare WebEngine window, {core_text(cpus, program)} (rounds in order)")
         out.append("")
         out.append("| round | program: page shown | program alone | whole program | window: page shown | window |")
         out.append("|---|---|---|---|---|---|")

@@ -275,6 +275,10 @@ def main():
     out = {
         "rounds": rounds,
         "load_avg": list(os.getloadavg()),
+        # What both sides ran on: the cores (this process's, which everything it
+        # starts inherits) and the X server's GL renderer.
+        "cpus": sorted(os.sched_getaffinity(0)),
+        "renderer": os.environ.get("GALLIUM_DRIVER", ""),
         "settle_s": args.settle,
         "window_s": args.window,
         "program_page_s": summary([r["program"]["page_s"] for r in rounds]),

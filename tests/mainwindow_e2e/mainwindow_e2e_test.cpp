@@ -279,6 +279,21 @@ TEST(MainWindowE2E, BrowserIsEmbeddedAndBothProcessesEndAtExit) {
   EXPECT_FALSE(run.Output().contains("XCB error")) << run.Output().toStdString();
 }
 
+// Nothing of the program draws with OpenGL: its windows (the browser's held
+// one among them) are plain raster windows, so the display's GL driver and the
+// compiler it maps are never loaded into it beside the starting browser.
+TEST(MainWindowE2E, ProgramLoadsNoGlDriver) {
+  WardlineHome home;
+  ProgramFolder folder(home);
+  WardlineRun run(home, {}, folder.Program());
+  ASSERT_TRUE(home.WaitForLogText("embedded, pid")) << home.LogText().toStdString();
+  QFile maps(QString("/proc/%1/maps").arg(run.Pid()));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QString mapped = QString::fromUtf8(maps.readAll());
+  for (const char* library : {"libGLX_mesa", "_dri.so"}) EXPECT_FALSE(mapped.contains(library)) << library;
+  EndRun(run);
+}
+
 // The give-up at the search's bound (fifteen seconds here) and its toast are
 // checked through the search's test seam in shell_mainwindow
 // (WardlineWindow.ABrowserWithoutAWindowEndsInTheStartFailedToast).

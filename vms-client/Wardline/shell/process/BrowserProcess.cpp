@@ -8,8 +8,7 @@
 #include "shell/system/NativeWindowFinder.h"
 #include "util/hvwlog.h"
 
-BrowserProcess::BrowserProcess(const QString& h5Dir, QObject* parent)
-    : QObject(parent), h5Dir_(h5Dir), finder_(new NativeWindowFinder()) {
+BrowserProcess::BrowserProcess(const QString& h5Dir, QObject* parent) : QObject(parent), h5Dir_(h5Dir) {
   pollTimer_.setInterval(kPollMs);
   connect(&pollTimer_, &QTimer::timeout, this, &BrowserProcess::slotPoll);
 }
@@ -39,6 +38,9 @@ bool BrowserProcess::spawn(bool searchNow) {
 }
 
 void BrowserProcess::startWindowSearch() {
+  // The finder's own display connection is made at the first search, not on
+  // the way to the first start.
+  if (finder_ == nullptr) finder_ = new NativeWindowFinder();
   polls_ = 0;
   pollTimer_.start();
 }

@@ -63,7 +63,7 @@ class BrowserProcess : public QObject {
 
   QString h5Dir_;
   QStringList args_;
-  NativeWindowFinder* finder_;
+  NativeWindowFinder* finder_ = nullptr;  // made at the first window search
   qint64 pid_ = 0;
   QTimer pollTimer_;
   int polls_ = 0;

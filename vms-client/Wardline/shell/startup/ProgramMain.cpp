@@ -55,6 +55,11 @@ int runSecondInstance(HvSingleApplication& app, int argc) {
 int HvProgramMain(int argc, char* argv[]) {
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
   QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+  // Nothing of the program draws with OpenGL. Plain raster windows keep the
+  // X platform from loading the GL driver (with the shader compiler it maps,
+  // tens of milliseconds of relocations) at the first window, while the
+  // browser starts beside it.
+  QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
   attachStdoutToConsole();  // the console is the log of last resort
   HvSingleApplication app(argc, argv);
   AppGlobals& globals = AppGlobals::instance();
@@ -74,8 +79,6 @@ int HvProgramMain(int argc, char* argv[]) {
     return runSecondInstance(app, argc);
   }
 
-  beginTimerPeriod(1);
-  keepSystemAwake();
   // The one copy of the folders and the deployment settings; it runs the back
   // end and the browser for the windows.
   ShellSession session;
@@ -89,6 +92,10 @@ int HvProgramMain(int argc, char* argv[]) {
   // looked for once the main window is shown, as before.
   session.startBackEnd();
   session.startBrowser(session.bridgeKey(), false);
+  // After the two starts: keeping the system awake asks the desktop's buses
+  // and waits for their answers (up to a second each).
+  beginTimerPeriod(1);
+  keepSystemAwake();
   applyProgramLook(app);
   globals.initAppContext(&session);
   copyAddressJson();
