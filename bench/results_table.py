@@ -155,8 +155,8 @@ def main(argv):
     f = Figures(runs)
     lo_pair = ("engine/https/loopback/foreground", "curl/https/loopback/reuse")
     programs = []  # (cores, figures) of each whole-program run, in the order given
-    for spec in args.program:
-        cpus, _, path = spec.rpartition("=")
+    for given in args.program:
+        cpus, _, path = given.rpartition("=")
         with open(path) as pf:
             programs.append((cpus, json.load(pf)))
 

@@ -2,7 +2,7 @@
 // orders and invoices, device groups and authority data, account recovery by
 // telephone, alarm-message binding, the device message centre and the log
 // server. The input picks the class, the reader and its parameter (an index, a
-// product type), the rest is the reply its request's comm gets (see
+// product type), the rest is the reply to its request's comm (see
 // cloud_reply.h).
 #include <cstdint>
 #include <memory>

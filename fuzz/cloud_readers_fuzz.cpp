@@ -1,7 +1,7 @@
 // Cloud replies as the account and VMS request classes read them (HVWCOMMHLCLOUD
 // and the readers HVWCOMMHLVMS adds on its own engine): the input picks the
 // class, the reader and its parameter, the rest is the reply its request's comm
-// gets (see cloud_reply.h).
+// receives (see cloud_reply.h).
 #include <cstdint>
 #include <memory>
 #include <string>

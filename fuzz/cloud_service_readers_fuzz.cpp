@@ -3,7 +3,7 @@
 // voices, the app configuration and the business token) as
 // HvWCommHLCloudService reads them: the input picks the reader and its
 // parameter (an index, a service kind), the rest is the reply its request's
-// comm gets (see cloud_reply.h).
+// comm receives (see cloud_reply.h).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -181,14 +181,14 @@ inline const ReaderRow kReaderRows[] = {
 
     // ---- capability summaries ----
     HV_ROW(OnGetModuleSpec, "function", {
-      auto spec = Zeroed<ModuleSpec>();
-      ipc->OnGetModuleSpec(id, spec.get(), "module_spec", -1, k.choice & 1);
-      RequireModuleSpec(*spec);
+      auto modules = Zeroed<ModuleSpec>();
+      ipc->OnGetModuleSpec(id, modules.get(), "module_spec", -1, k.choice & 1);
+      RequireModuleSpec(*modules);
     }),
     HV_ROW(OnGetModuleSpec, "multi_sensor", {
-      auto spec = Zeroed<ModuleSpec>();
-      ipc->OnGetModuleSpec(id, spec.get(), (k.choice & 1) != 0 ? "chn_info" : "common_module_spec", k.row, 1);
-      RequireModuleSpec(*spec);
+      auto modules = Zeroed<ModuleSpec>();
+      ipc->OnGetModuleSpec(id, modules.get(), (k.choice & 1) != 0 ? "chn_info" : "common_module_spec", k.row, 1);
+      RequireModuleSpec(*modules);
     }),
     HV_ROW(OnGetMultiSensorInfo, "multi_sensor", {
       int32_t sensors = 0, linkage = 0;
@@ -199,15 +199,15 @@ inline const ReaderRow kReaderRows[] = {
       for (const HvWSensorChannelInfo_s& s : list) RequireModuleSpec(s.module_spec);
     }),
     HV_ROW(OnGetRouterModuleSpec, "function", {
-      HvWRouterWirelessSpec_s spec{};
-      ipc->OnGetRouterModuleSpec(id, &spec);
-      Require(spec.wireless5g_mode_num == static_cast<int32_t>(spec.wireless5g_mode.size()));
-      Require(spec.wireless5g_4_mode_num == static_cast<int32_t>(spec.wireless5g_4_mode.size()));
+      HvWRouterWirelessSpec_s wireless{};
+      ipc->OnGetRouterModuleSpec(id, &wireless);
+      Require(wireless.wireless5g_mode_num == static_cast<int32_t>(wireless.wireless5g_mode.size()));
+      Require(wireless.wireless5g_4_mode_num == static_cast<int32_t>(wireless.wireless5g_4_mode.size()));
     }),
     HV_ROW(OnGetRouterNewModuleSpec, "function", {
-      HvWRouterWirelessSpec_s spec{};
-      ipc->OnGetRouterNewModuleSpec(id, &spec);
-      Require(spec.wireless5g_mode_num == static_cast<int32_t>(spec.wireless5g_mode.size()));
+      HvWRouterWirelessSpec_s wireless{};
+      ipc->OnGetRouterNewModuleSpec(id, &wireless);
+      Require(wireless.wireless5g_mode_num == static_cast<int32_t>(wireless.wireless5g_mode.size()));
     }),
 
     // ---- system, time and device information ----

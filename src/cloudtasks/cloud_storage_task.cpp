@@ -10,8 +10,8 @@ namespace {
 
 // 1 when the firmware's feature text says "cloudStorage": true. The text is the
 // JSON object, or a JSON string that holds it.
-int32_t SupportsCloudStorage(const char* spec) {
-  cJSON* root = hv_json_parse(spec);
+int32_t SupportsCloudStorage(const char* feature_text) {
+  cJSON* root = hv_json_parse(feature_text);
   if (cJSON_IsString(root)) {
     cJSON* inner = hv_json_parse(root->valuestring);
     cJSON_Delete(root);

@@ -35,18 +35,6 @@ std::string Cut127(const char* text) {
   return s.size() > 127 ? s.substr(0, 127) : s;
 }
 
-// True when the reply is one JSON text and nothing follows it but white space
-// (not a byte of another text, not a zero byte).
-bool WholeJsonText(const std::string& reply) {
-  const char* end = nullptr;
-  // The length counts the terminator: the parser then checks that the text
-  // ends where the reply does.
-  cJSON* root = cJSON_ParseWithLengthOpts(reply.c_str(), reply.size() + 1, &end, 1);
-  const bool whole = root != nullptr && end == reply.c_str() + reply.size();
-  cJSON_Delete(root);
-  return whole;
-}
-
 }  // namespace
 
 HvDataStatisticsNetService::HvDataStatisticsNetService() : client_(new HV_HTTPSCLIENT()) {
@@ -184,15 +172,17 @@ std::string HvDataStatisticsNetService::Authorization(const char* access_key, co
 void HvDataStatisticsNetService::ParseUploadReply(const std::string& reply, int32_t* code, std::string* message) {
   *code = -1;
   message->clear();
-  if (!WholeJsonText(reply)) return;
   const char* text = reply.c_str();
+  // One JSON text from the first byte to the last: a second text after it (or
+  // after a zero byte) could say anything.
+  cJSON* root = hv_json_parse_whole(reply.data(), reply.size());
+  if (root == nullptr) return;
   if (json_text_duplicate_keys(reply.data(), reply.size()) != 0) {
     // Which of the two is meant is unknown: not an answer.
     hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: %s names a key twice\n", text);
+    cJSON_Delete(root);
     return;
   }
-  cJSON* root = hv_json_parse_length(reply.data(), reply.size());
-  if (root == nullptr) return;
   const cJSON* ec = cJSON_GetObjectItemCaseSensitive(root, "error_code");
   int64_t value = 0;
   if (hv_json_int64_in(ec, INT32_MIN, INT32_MAX, &value) == 0) {

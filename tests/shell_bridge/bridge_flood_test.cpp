@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -134,6 +136,34 @@ TEST(ShellBridgeFlood, AKeyShownAheadOfACrowdIsNeverDroppedForRoom) {
   }
 }
 
+// The word to a client thread to stop: its pauses end at once when it comes.
+class StopWord {
+ public:
+  void Say() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      said_ = true;
+    }
+    said_cv_.notify_all();
+  }
+  bool said() const { return said_; }
+  // Pauses up to ms, or until the word comes; true once it has come.
+  bool PauseMs(int ms) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return said_cv_.wait_for(hold, std::chrono::milliseconds(ms), [this]() { return said_.load(); });
+  }
+  // Waits for the word.
+  void Await() {
+    std::unique_lock<std::mutex> hold(lock_);
+    said_cv_.wait(hold, [this]() { return said_.load(); });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable said_cv_;
+  std::atomic<bool> said_{false};
+};
+
 // Threads that connect over and over and say nothing, each keeping its newest
 // few connections open: every waiting place of the bridge is always held. Each
 // thread pauses a few milliseconds between connects, so the flood stays within
@@ -145,7 +175,7 @@ class ConnectFlood {
     for (int i = 0; i < threads; ++i) {
       threads_.emplace_back([this, port]() {
         std::deque<std::unique_ptr<Peer>> held;
-        while (!stop_) {
+        while (!stop_.said()) {
           // A short give-up: a dropped connect is tried again soon, not a
           // second later as the system would.
           auto peer = std::make_unique<Peer>(port, 5);
@@ -154,13 +184,13 @@ class ConnectFlood {
             ++connects_;
           }
           if (held.size() > kHeldPerThread) held.pop_front();
-          std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+          stop_.PauseMs(kPauseMs);
         }
       });
     }
   }
   ~ConnectFlood() {
-    stop_ = true;
+    stop_.Say();
     for (auto& t : threads_) t.join();
   }
   long connects() const { return connects_; }
@@ -168,7 +198,7 @@ class ConnectFlood {
  private:
   static constexpr size_t kHeldPerThread = 4;
   static constexpr int kPauseMs = 4;
-  std::atomic<bool> stop_{false};
+  StopWord stop_;
   std::atomic<long> connects_{0};
   std::vector<std::thread> threads_;
 };
@@ -181,7 +211,7 @@ class KeyedClient {
   KeyedClient(quint16 port, const QString& key)
       : request_(UpgradeRequest(port, key)), thread_([this, port]() { Run(port); }) {}
   ~KeyedClient() {
-    leave_ = true;
+    leave_.Say();
     thread_.join();
   }
   bool in() const { return in_; }
@@ -189,27 +219,23 @@ class KeyedClient {
 
  private:
   void Run(quint16 port) {
-    while (!leave_) {
-      {
-        Peer peer(port);
-        if (peer.connected()) {
-          ++tries_;
-          peer.Send(request_);
-          while (!leave_ && peer.Read(10) && !peer.Switched()) {
-          }
-          if (peer.Switched()) {
-            in_ = true;
-            while (!leave_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          }
-        }
+    do {
+      Peer peer(port);
+      if (!peer.connected()) continue;
+      ++tries_;
+      peer.Send(request_);
+      while (!leave_.said() && peer.Read(10) && !peer.Switched()) {
       }
-      if (!leave_) std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
-    }
+      if (peer.Switched()) {
+        in_ = true;
+        leave_.Await();
+      }
+    } while (!leave_.PauseMs(kRetryMs));
   }
 
   static constexpr int kRetryMs = 100;  // the browser's wait after a refused try
   const QByteArray request_;
-  std::atomic<bool> leave_{false};
+  StopWord leave_;
   std::atomic<bool> in_{false};
   std::atomic<int> tries_{0};
   std::thread thread_;

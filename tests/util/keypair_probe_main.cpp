@@ -24,6 +24,7 @@
 #include "util/file_util.h"
 #include "util/rsa_util.h"
 #include "util/sha1_hmac.h"
+#include "util/str_util.h"
 
 namespace {
 
@@ -64,14 +65,14 @@ bool OneStart(const std::string& folder, int round) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc == 3 ? std::atoi(argv[2]) : 0;
-  if (rounds <= 0) {
+  int64_t rounds = 0;
+  if (argc != 3 || str_parse_int64(argv[2], &rounds) != 0 || rounds <= 0 || rounds > 1000) {
     std::fprintf(stderr, "usage: util_keypair_probe <folder> <rounds>\n");
     return 2;
   }
   SlowDisk disk;
   plat::ScopedWriteFaultSource slow(&disk);
   bool all = true;
-  for (int r = 0; r < rounds; ++r) all = OneStart(argv[1], r) && all;
+  for (int r = 0; r < static_cast<int>(rounds); ++r) all = OneStart(argv[1], r) && all;
   return all ? 0 : 1;
 }

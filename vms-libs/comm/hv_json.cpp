@@ -110,6 +110,21 @@ cJSON* hv_json_parse_length(const char* text, size_t length) {
   return AttachLiterals(root, text, end != nullptr ? end : text + length);
 }
 
+cJSON* hv_json_parse_whole(const char* text, size_t length) {
+  if (text == nullptr) return nullptr;
+  const char* end = nullptr;
+  cJSON* root = cJSON_ParseWithLengthOpts(text, length, &end, 0);
+  if (root == nullptr) return nullptr;
+  const char* const stop = text + length;
+  const char* rest = end != nullptr ? end : stop;
+  while (rest < stop && (*rest == ' ' || *rest == '\t' || *rest == '\r' || *rest == '\n')) ++rest;
+  if (rest != stop) {
+    cJSON_Delete(root);
+    return nullptr;
+  }
+  return AttachLiterals(root, text, end != nullptr ? end : stop);
+}
+
 int hv_json_has_exact(const cJSON* item) {
   if (item == nullptr || !cJSON_IsNumber(item) || item->valuestring == nullptr) return 0;
   // A number changed with cJSON_SetNumberValue keeps an old literal: trust the

@@ -15,6 +15,9 @@
 // complete value is ignored, as cJSON_Parse does.
 cJSON* hv_json_parse(const char* text);
 cJSON* hv_json_parse_length(const char* text, size_t length);
+// The same for a text that must be one value whole: null also when anything
+// but JSON white space follows the value (another value, a zero byte).
+cJSON* hv_json_parse_whole(const char* text, size_t length);
 
 // 1 when the item is a number carrying its exact literal.
 int hv_json_has_exact(const cJSON* item);

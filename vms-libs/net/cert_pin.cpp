@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/fs.h"
+#include "platform/private_file.h"
+#include "platform/result.h"
 #include "util/hvwlog.h"
 #include "util/str_util.h"
 
@@ -53,10 +55,7 @@ bool ReadWhole(FILE* f, std::string* out) {
 
 // Written byte for byte: a pin read from the file goes back as it was read,
 // whatever its digest text holds.
-bool WritePinLine(FILE* f, const std::string& key, const std::string& hex) {
-  const std::string line = key + ' ' + hex + '\n';
-  return plat::fs_file_write(f, line.data(), line.size()) == line.size();
-}
+std::string PinLine(const std::string& key, const std::string& hex) { return key + ' ' + hex + '\n'; }
 
 }  // namespace
 
@@ -130,7 +129,8 @@ int CertPinStore::Check(const char* host, int32_t port, const unsigned char sha2
       bool open_line = std::fseek(f, -1, SEEK_END) == 0 && std::fgetc(f) != '\n';
       std::fseek(f, 0, SEEK_END);
       bool written = !open_line || plat::fs_file_write(f, "\n", 1) == 1;
-      written = written && WritePinLine(f, key, hex);
+      const std::string line = PinLine(key, hex);
+      written = written && plat::fs_file_write(f, line.data(), line.size()) == line.size();
       if (std::fclose(f) != 0 || !written) {
         hvwlog_print(kLogModuleNet, HVLOG_ERROR, "certificate pin file can not be written: %s", path_.c_str());
       }
@@ -146,19 +146,14 @@ int CertPinStore::Forget(const char* host, int32_t port) {
   if (it == pins_.end()) return -1;
   if (!path_.empty()) {
     // The file is rewritten without the pin so it does not come back at the
-    // next load; through a new file put in its place, so a write cut short
-    // never loses the other pins.
-    const std::string temp = path_ + ".new";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    bool written = f != nullptr;
-    if (f != nullptr) {
-      for (const auto& pin : pins_) {
-        if (pin.first != it->first) written = WritePinLine(f, pin.first, pin.second) && written;
-      }
-      written = std::fclose(f) == 0 && written;
+    // next load; whole before it takes the old one's place, so a write cut
+    // short never loses the other pins.
+    std::string text;
+    for (const auto& pin : pins_) {
+      if (pin.first != it->first) text += PinLine(pin.first, pin.second);
     }
-    if (!written || std::rename(temp.c_str(), path_.c_str()) != 0) {
-      std::remove(temp.c_str());
+    if (plat::private_file_publish(path_.c_str(), text.data(), text.size(),
+                                   plat::kPublishReplace | plat::kPublishReadable) != HV_PLAT_OK) {
       hvwlog_print(kLogModuleNet, HVLOG_ERROR, "certificate pin file can not be written: %s", path_.c_str());
       return -1;
     }
