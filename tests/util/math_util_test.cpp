@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -124,12 +127,38 @@ TEST(MathUtilTest, SortPairsMovesValuesWithKeys) {
       }
     }
   }
-  // A long sorted run would recurse once per element in a plain quicksort.
-  std::vector<int32_t> sorted(20000);
-  for (size_t n = 0; n < sorted.size(); ++n) sorted[n] = static_cast<int32_t>(n);
-  ASSERT_EQ(0, sort_pairs(sorted.data(), nullptr, 1, 0, static_cast<int32_t>(sorted.size()) - 1));
-  EXPECT_EQ(19999, sorted[0]);
-  EXPECT_EQ(0, sorted.back());
+}
+
+// A sorted run makes the first-element pivot the worst case: a plain quicksort
+// recurses once per element there. On a small stack that overflows within a few
+// thousand elements, while the sort's own depth stays logarithmic; the run stays
+// short enough that the pivot's quadratic scans cost little.
+struct SortedRun {
+  std::vector<int32_t> keys;
+  int result = -2;
+};
+
+void* SortSortedRunDescending(void* arg) {
+  auto* run = static_cast<SortedRun*>(arg);
+  run->result = sort_pairs(run->keys.data(), nullptr, 1, 0, static_cast<int32_t>(run->keys.size()) - 1);
+  return nullptr;
+}
+
+TEST(MathUtilTest, SortPairsOfASortedRunFitsASmallStack) {
+  SortedRun run;
+  run.keys.resize(6000);
+  for (size_t n = 0; n < run.keys.size(); ++n) run.keys[n] = static_cast<int32_t>(n);
+  pthread_attr_t attr;
+  ASSERT_EQ(0, pthread_attr_init(&attr));
+  ASSERT_EQ(0, pthread_attr_setstacksize(&attr, 128 * 1024));
+  pthread_t thread;
+  ASSERT_EQ(0, pthread_create(&thread, &attr, SortSortedRunDescending, &run));
+  ASSERT_EQ(0, pthread_join(thread, nullptr));
+  pthread_attr_destroy(&attr);
+  ASSERT_EQ(0, run.result);
+  EXPECT_EQ(5999, run.keys.front());
+  EXPECT_EQ(0, run.keys.back());
+  EXPECT_TRUE(std::is_sorted(run.keys.rbegin(), run.keys.rend()));
 }
 
 TEST(MathUtilTest, SortPairsRejectsAnUnknownOrder) {
