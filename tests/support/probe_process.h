@@ -67,13 +67,20 @@ class ProbeProcess {
   // The program's exit code once it has ended; -1 when it was ended by a
   // signal, did not start or did not end within the limit.
   int ExitCode() {
+    const int status = EndStatus();
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // How the program ended, as waitpid tells it (WIFSIGNALED, WTERMSIG); -1
+  // when it did not start or did not end within the limit.
+  int EndStatus() {
     if (pid_ <= 0 || !Ended(pid_)) return -1;
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0) {
       if (errno != EINTR) return -1;
     }
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   }
 
   // The rest of the output, up to its end (every writer gone) or the limit.

@@ -18,9 +18,16 @@ enum PublishFlags : int {
 
 // Writes a new file whole and only then gives it its name, so no reader ever
 // sees it torn and no other user ever sees a secret: the len bytes of data go
-// into a file of a unique name in path's folder, created owner-only with
-// O_EXCL|O_NOFOLLOW before its first byte, written and synced, then renamed
-// to path (replacing nothing unless kPublishReplace), and the folder is synced.
+// into a file of no name in path's folder (O_TMPFILE, owner-only), written and
+// synced, and linked to path (kPublishIfAbsent) or linked to a unique name
+// beside path and renamed over it (kPublishReplace); the folder is synced.
+// Where the file system has no unnamed files, the file is created under a
+// unique name ("<name>.<16 hex digits>.part") owner-only with
+// O_EXCL|O_NOFOLLOW before its first byte, then renamed to path.
+// A writer killed on the way leaves at most such a unique file: every writer
+// holds a shared lock on the folder while it publishes, and a publish that
+// finds the folder unlocked first removes the unique files of its name that
+// are regular files of this user (their writers are gone).
 // The folder must be one only its owner may write (owned by the caller or the
 // superuser, no write right for group or others); a link at path is never
 // followed. Writes ask the write-fault source (platform/fs.h).
@@ -28,8 +35,39 @@ enum PublishFlags : int {
 // already stands there (kPublishIfAbsent; it is left untouched, the caller
 // reads what another writer put there); HV_PLAT_UNSAFE_DIR when others may
 // write the folder; HV_PLAT_FAILED otherwise (the system error is kept). On
-// every failure the unique file is gone and path is unchanged.
+// every failure the file this call made is gone and path is unchanged.
 int private_file_publish(const char* path, const void* data, size_t len, int flags);
+
+// The steps of a publish in their order, for a test that stops a writer
+// between two of them.
+enum PublishStep : int {
+  kPublishOpened,  // the file to write exists (unnamed, or under its unique name)
+  kPublishSynced,  // every byte written and synced, its rights set
+  kPublishLinked,  // an unnamed file given its unique name (only to replace a name)
+  kPublishPlaced,  // the file stands at path
+  kPublishDone,    // the folder synced
+};
+
+// What a publish asks of the file system, for tests: a file system without
+// unnamed files, and a look at each step as it completes (on the publishing
+// thread). An installer owns its hooks and removes them before freeing them.
+class PublishHooks {
+ public:
+  virtual ~PublishHooks() = default;
+  // false: unnamed files are refused, as some file systems do.
+  virtual bool UnnamedFiles() { return true; }
+  virtual void Reached(PublishStep step) { (void)step; }
+};
+// nullptr restores the plain calls.
+void private_file_set_hooks(PublishHooks* hooks);
+
+class ScopedPublishHooks {
+ public:
+  explicit ScopedPublishHooks(PublishHooks* h) { private_file_set_hooks(h); }
+  ~ScopedPublishHooks() { private_file_set_hooks(nullptr); }
+  ScopedPublishHooks(const ScopedPublishHooks&) = delete;
+  ScopedPublishHooks& operator=(const ScopedPublishHooks&) = delete;
+};
 
 // Creates path as an empty file with mode 0600 when it is absent; an existing
 // regular file keeps its owner's read and write rights and loses all others

@@ -1,9 +1,13 @@
 #include "platform/private_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -69,22 +73,101 @@ int open_publish_dir(const char* path, int* dir_fd, std::string* name) {
   return HV_PLAT_OK;
 }
 
+std::atomic<PublishHooks*> g_hooks{nullptr};
+
+void reached(PublishStep step) {
+  PublishHooks* h = g_hooks.load(std::memory_order_acquire);
+  if (h != nullptr) h->Reached(step);
+}
+
+constexpr size_t kUniqueDigits = 16;
+constexpr char kUniqueEnd[] = ".part";
+
+// "<name>.<16 hex digits>.part": the name a file takes before its own.
+std::string unique_name(const std::string& name) {
+  unsigned char bits[kUniqueDigits / 2];
+  if (random_bytes(bits, sizeof bits) != HV_PLAT_OK) return std::string();
+  char suffix[kUniqueDigits + 1];
+  for (size_t i = 0; i < sizeof bits; ++i) std::snprintf(suffix + 2 * i, 3, "%02x", bits[i]);
+  return name + "." + suffix + kUniqueEnd;
+}
+
+bool is_unique_of(const char* entry, const std::string& name) {
+  const size_t len = std::strlen(entry);
+  const size_t end_len = sizeof kUniqueEnd - 1;
+  if (len != name.size() + 1 + kUniqueDigits + end_len || name.compare(0, name.size(), entry, name.size()) != 0 ||
+      entry[name.size()] != '.' || std::strcmp(entry + len - end_len, kUniqueEnd) != 0) {
+    return false;
+  }
+  for (size_t i = name.size() + 1; i < name.size() + 1 + kUniqueDigits; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(entry[i]))) return false;
+  }
+  return true;
+}
+
+// Removes the unique files of name that writers killed on their way left: only
+// regular files of this user (a link or another user's file stays). The caller
+// holds the folder's lock alone, so no writer of them is alive.
+void sweep_stale(int dir_fd, const std::string& name) {
+  const int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return;
+  DIR* listing = fdopendir(list_fd);
+  if (listing == nullptr) {
+    close(list_fd);
+    return;
+  }
+  const uid_t me = geteuid();
+  while (const dirent* e = readdir(listing)) {
+    if (!is_unique_of(e->d_name, name)) continue;
+    struct stat st;
+    if (fstatat(dir_fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == me) unlinkat(dir_fd, e->d_name, 0);
+  }
+  closedir(listing);
+}
+
+// Every writer holds a shared lock on the folder (its own open of it) from
+// before its file exists until the file has its name or is gone; the lock goes
+// with the writer, however it ends. A publish that gets the lock alone first
+// clears what dead writers left. Neither the sweep nor the lock is needed for
+// the publish itself: a file system without locks publishes all the same.
+void hold_folder(int dir_fd, const std::string& name) {
+  if (flock(dir_fd, LOCK_EX | LOCK_NB) == 0) sweep_stale(dir_fd, name);
+  while (flock(dir_fd, LOCK_SH) != 0 && errno == EINTR) {
+  }
+}
+
+// The file being written: unnamed, or under its unique name.
+struct Writing {
+  int fd = -1;
+  std::string unique;  // empty while the file has no name
+};
+
 // Creates the unique file beside name: owner-only, never through a link, never
-// an existing file. The descriptor, or -1 (the system error kept).
-int create_unique(int dir_fd, const std::string& name, std::string* unique) {
+// an existing file. HV_PLAT_OK or HV_PLAT_FAILED (the system error kept).
+int create_unique(int dir_fd, const std::string& name, Writing* w) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    unsigned char bits[8];
-    if (random_bytes(bits, sizeof bits) != HV_PLAT_OK) return -1;
-    char suffix[2 * sizeof bits + 1];
-    for (size_t i = 0; i < sizeof bits; ++i) std::snprintf(suffix + 2 * i, 3, "%02x", bits[i]);
-    *unique = name + "." + suffix + ".part";
-    const int fd =
-        openat(dir_fd, unique->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd >= 0) return fd;
+    w->unique = unique_name(name);
+    if (w->unique.empty()) return HV_PLAT_FAILED;
+    w->fd = openat(dir_fd, w->unique.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (w->fd >= 0) return HV_PLAT_OK;
     if (errno != EEXIST) break;
   }
-  record_errno();
-  return -1;
+  w->unique.clear();
+  return record_errno();
+}
+
+// The file to write: one of no name where the file system has them (a writer
+// killed while it writes leaves nothing), else a unique name.
+int open_file(int dir_fd, const std::string& name, Writing* w) {
+  PublishHooks* h = g_hooks.load(std::memory_order_acquire);
+  if (h == nullptr || h->UnnamedFiles()) {
+    w->fd = openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0600);
+    if (w->fd >= 0) return HV_PLAT_OK;
+    // What file systems without unnamed files (and kernels without the flag) say.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return record_errno();
+  }
+  return create_unique(dir_fd, name, w);
 }
 
 // Writes all len bytes, synced. HV_PLAT_OK or HV_PLAT_FAILED.
@@ -103,26 +186,58 @@ int write_whole(int fd, const void* data, size_t len, mode_t mode) {
   return HV_PLAT_OK;
 }
 
-// Gives the unique file its name. HV_PLAT_OK, HV_PLAT_EXISTS or HV_PLAT_FAILED.
-int place_unique(int dir_fd, const std::string& unique, const std::string& name, bool replace) {
+// Gives an unnamed file the name target; 0, or -1 with errno (EEXIST for a
+// taken name).
+int link_unnamed(int fd, int dir_fd, const char* target) {
+  char self[48];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, self, dir_fd, target, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  // Without /proc: the descriptor itself, which the superuser may link.
+  return linkat(fd, "", dir_fd, target, AT_EMPTY_PATH);
+}
+
+int taken() {
+  result_from_errno(EEXIST);
+  return HV_PLAT_EXISTS;
+}
+
+// Moves the unique file to name. HV_PLAT_OK, HV_PLAT_EXISTS or HV_PLAT_FAILED.
+int rename_unique(int dir_fd, const std::string& unique, const std::string& name, bool replace) {
   if (replace) return renameat(dir_fd, unique.c_str(), dir_fd, name.c_str()) == 0 ? HV_PLAT_OK : record_errno();
   if (renameat2(dir_fd, unique.c_str(), dir_fd, name.c_str(), RENAME_NOREPLACE) == 0) return HV_PLAT_OK;
-  if (errno != EINVAL && errno != ENOSYS) {
-    if (errno != EEXIST) return record_errno();
-    result_from_errno(EEXIST);
-    return HV_PLAT_EXISTS;
-  }
+  if (errno != EINVAL && errno != ENOSYS) return errno == EEXIST ? taken() : record_errno();
   // A file system without the flag: a hard link refuses a taken name too.
-  if (linkat(dir_fd, unique.c_str(), dir_fd, name.c_str(), 0) != 0) {
-    if (errno != EEXIST) return record_errno();
-    result_from_errno(EEXIST);
-    return HV_PLAT_EXISTS;
-  }
+  if (linkat(dir_fd, unique.c_str(), dir_fd, name.c_str(), 0) != 0) return errno == EEXIST ? taken() : record_errno();
   unlinkat(dir_fd, unique.c_str(), 0);
   return HV_PLAT_OK;
 }
 
+// Gives the written file its name. HV_PLAT_OK, HV_PLAT_EXISTS or HV_PLAT_FAILED;
+// w->unique names what is left to remove on a failure.
+int place(int dir_fd, Writing* w, const std::string& name, bool replace) {
+  if (!w->unique.empty()) return rename_unique(dir_fd, w->unique, name, replace);
+  if (!replace) {
+    if (link_unnamed(w->fd, dir_fd, name.c_str()) == 0) return HV_PLAT_OK;
+    return errno == EEXIST ? taken() : record_errno();
+  }
+  // A link never replaces a name: the file takes a unique one first, then
+  // replaces the name in one rename.
+  for (int attempt = 0;; ++attempt) {
+    w->unique = unique_name(name);
+    if (w->unique.empty()) return HV_PLAT_FAILED;
+    if (link_unnamed(w->fd, dir_fd, w->unique.c_str()) == 0) break;
+    const int err = errno;
+    w->unique.clear();
+    if (err != EEXIST || attempt == 7) return result_from_errno(err);
+  }
+  reached(kPublishLinked);
+  return rename_unique(dir_fd, w->unique, name, true);
+}
+
 }  // namespace
+
+void private_file_set_hooks(PublishHooks* hooks) { g_hooks.store(hooks, std::memory_order_release); }
 
 int private_file_publish(const char* path, const void* data, size_t len, int flags) {
   if (path == nullptr || path[0] == '\0' || (data == nullptr && len > 0)) return result_from_errno(EINVAL);
@@ -130,23 +245,33 @@ int private_file_publish(const char* path, const void* data, size_t len, int fla
   std::string name;
   int r = open_publish_dir(path, &dir_fd, &name);
   if (r != HV_PLAT_OK) return r;
-  std::string unique;
-  const int fd = create_unique(dir_fd, name, &unique);
-  if (fd < 0) {
-    close(dir_fd);
-    return HV_PLAT_FAILED;
+  hold_folder(dir_fd, name);
+  Writing w;
+  r = open_file(dir_fd, name, &w);
+  if (r == HV_PLAT_OK) {
+    reached(kPublishOpened);
+    r = write_whole(w.fd, data, len, (flags & kPublishReadable) != 0 ? 0644 : 0600);
+    if (r == HV_PLAT_OK) reached(kPublishSynced);
+    // A named file is closed before it takes its name (a late write error
+    // still stops it); an unnamed one is linked through its descriptor.
+    if (!w.unique.empty()) {
+      if (close(w.fd) != 0 && r == HV_PLAT_OK) r = record_errno();
+      w.fd = -1;
+    }
+    if (r == HV_PLAT_OK) r = place(dir_fd, &w, name, (flags & kPublishReplace) != 0);
+    if (w.fd >= 0) close(w.fd);
   }
-  r = write_whole(fd, data, len, (flags & kPublishReadable) != 0 ? 0644 : 0600);
-  if (close(fd) != 0 && r == HV_PLAT_OK) r = record_errno();
-  if (r == HV_PLAT_OK) r = place_unique(dir_fd, unique, name, (flags & kPublishReplace) != 0);
-  if (r != HV_PLAT_OK) {
-    // Only the file this call made (the kept error stays the one reported).
-    unlinkat(dir_fd, unique.c_str(), 0);
-  } else {
+  if (r == HV_PLAT_OK) {
+    reached(kPublishPlaced);
     // The name itself must last a crash too. Some file systems refuse to sync a
     // folder; the file is in place all the same.
     fsync(dir_fd);
+    reached(kPublishDone);
+  } else if (!w.unique.empty()) {
+    // Only the file this call made (the kept error stays the one reported).
+    unlinkat(dir_fd, w.unique.c_str(), 0);
   }
+  // Closing the folder lets its lock go.
   close(dir_fd);
   return r;
 }
