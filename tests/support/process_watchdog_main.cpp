@@ -1,7 +1,9 @@
 // The watchdog program the test executables start before their main(): it waits
 // for the test process to go (the end of a pipe only the test process holds, on
-// descriptor 3) and then ends every process that still carries the test
-// process's tag (argv[1], "HV_TEST_PROCESS_TAG=<tag>"). A program of its own
+// descriptor 3), ends every process that still carries the test process's tag
+// (argv[1], "HV_TEST_PROCESS_TAG=<tag>"), and then removes what is left of the
+// test home through the descriptors it was handed (the folder holding the
+// home's parent, the parent; its name in argv[2]). A program of its own
 // rather than a fork of the test process: a forked copy that stays alive makes
 // every page the (sanitized, large) test process writes afterwards a copy, which
 // cost each test case about half a second of processor time.
@@ -12,7 +14,6 @@
 // done its job.
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 
 #include "support/tag_carriers.h"
 #include "support/test_home.h"
+#include "support/test_home_removal.h"
 
 namespace {
 
@@ -50,20 +52,15 @@ int KillCarriers(const std::string& entry) {
   return hit;
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  remove(path);
-  return 0;
-}
-
 // The test process's home (test_home.cpp), once nothing of the test runs any
-// more: a process that ended without its exit handlers leaves it behind.
-void RemoveTestHome() {
-  const char* home = getenv(testsupport::kTestHomeVariable);
-  if (home == nullptr || home[0] != '/' || strstr(home, "/hv-test-home-") == nullptr) return;
-  nftw(home, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+// more: a process that ended without its exit handlers leaves it behind. Never
+// by its path: once the test process has removed it, its name in the shared
+// folder may be another user's.
+void RemoveTestHome(const char* parent_name) {
+  testsupport::RemoveTestHomeAt(testsupport::kTestHomeFolderFd, parent_name, testsupport::kTestHomeParentFd);
 }
 
-[[noreturn]] void Watch(const std::string& entry) {
+[[noreturn]] void Watch(const std::string& entry, const char* parent_name) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_IGN);
   int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null_fd >= 0) {
@@ -73,7 +70,7 @@ void RemoveTestHome() {
   }
   // Holding the runner's output pipes or other descriptors would keep it waiting.
   for (int fd = 3; fd < 1024; ++fd) {
-    if (fd != kPipeFd) close(fd);
+    if (fd != kPipeFd && fd != testsupport::kTestHomeFolderFd && fd != testsupport::kTestHomeParentFd) close(fd);
   }
   char b;
   for (;;) {
@@ -86,15 +83,20 @@ void RemoveTestHome() {
     struct timespec pause = {0, 20 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
-  RemoveTestHome();
+  RemoveTestHome(parent_name);
   _exit(0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || strchr(argv[1], '=') == nullptr || fcntl(kPipeFd, F_GETFD) < 0) {
-    fprintf(stderr, "test watchdog: usage: %s NAME=TAG, with the watched pipe on descriptor 3\n", argv[0]);
+  if (argc != 3 || strchr(argv[1], '=') == nullptr || argv[2][0] == '\0' || strchr(argv[2], '/') != nullptr ||
+      fcntl(kPipeFd, F_GETFD) < 0 || fcntl(testsupport::kTestHomeFolderFd, F_GETFD) < 0 ||
+      fcntl(testsupport::kTestHomeParentFd, F_GETFD) < 0) {
+    fprintf(stderr,
+            "test watchdog: usage: %s NAME=TAG HOME_PARENT, with the watched pipe on descriptor 3 and the test "
+            "home's folder and parent on 4 and 5\n",
+            argv[0]);
     return 2;
   }
   const pid_t child = fork();
@@ -104,5 +106,5 @@ int main(int argc, char** argv) {
   }
   if (child > 0) return 0;
   setsid();
-  Watch(argv[1]);
+  Watch(argv[1], argv[2]);
 }
