@@ -150,3 +150,23 @@ function(hv_program_test_entries exe)
     message(FATAL_ERROR "${exe}: no case found in ${A_SOURCES}")
   endif()
 endfunction()
+
+# hv_screen_test_parts(<exe> NAME <n> PARTS <p> SCREEN <WxHxD> [DPI <d>] TIMEOUT <s> LABELS ... ENVIRONMENT ...):
+# one run of a screens test program (one program serving many windows), split
+# into p parts (GoogleTest shards) that run side by side as the CTest entries
+# <n>.part0 .. <n>.part<p-1>, each on an X display of its own
+# (scripts/with-xvfb) of that screen and density, so that no entry grows long.
+function(hv_screen_test_parts exe)
+  cmake_parse_arguments(A "" "NAME;PARTS;SCREEN;DPI;TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
+  set(_display -screen ${A_SCREEN})
+  if(A_DPI)
+    list(APPEND _display -dpi ${A_DPI})
+  endif()
+  math(EXPR _last "${A_PARTS} - 1")
+  foreach(_part RANGE ${_last})
+    set(_case ${A_NAME}.part${_part})
+    add_test(NAME ${_case} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb ${_display} $<TARGET_FILE:${exe}>)
+    set_tests_properties(${_case} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+      ENVIRONMENT "${A_ENVIRONMENT};GTEST_TOTAL_SHARDS=${A_PARTS};GTEST_SHARD_INDEX=${_part}")
+  endforeach()
+endfunction()

@@ -8,7 +8,8 @@
 // and show every text whole and at least 4.5:1 against its ground. The progress
 // pages start their worker when shown, so they are drawn off screen
 // (QWidget::grab) in their states and checked the same way but for the
-// placement. The programs themselves open at the scale of the display.
+// placement. The programs themselves open at the scale of the display, as
+// far as their window still lies whole inside the screen.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -270,10 +271,17 @@ TEST_P(SetupPages, InstallerOptionsAndStatement) {
   list->showPopup();
   QAbstractItemView* rows = list->view();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(rows->window()));
-  const QModelIndex pointed = list->model()->index(2, 0);
+  // A row in the middle of what the list shows (on a short screen it opens
+  // scrolled to the chosen row), reached from the top row shown: a pointer
+  // left on it by the case before would not move, and the row would not
+  // follow it.
+  const QModelIndex pointed = rows->indexAt(QPoint(rows->viewport()->width() / 2, rows->viewport()->height() / 2));
+  const QModelIndex first = rows->indexAt(QPoint(rows->viewport()->width() / 2, 1));
+  ASSERT_TRUE(pointed.isValid() && first.isValid() && pointed != first);
   QRect row = rows->visualRect(pointed);
+  QTest::mouseMove(rows->viewport(), rows->visualRect(first).center());
   QTest::mouseMove(rows->viewport(), row.center());
-  static_cast<void>(QTest::qWaitFor([&] { return rows->selectionModel()->isSelected(pointed); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rows->selectionModel()->isSelected(pointed); }, 5000));
   const QImage listShot = rows->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const qreal listScale = listShot.width() / static_cast<qreal>(rows->viewport()->width());
   row = QRect(qRound(row.x() * listScale), qRound(row.y() * listScale), qRound(row.width() * listScale),
@@ -346,21 +354,26 @@ INSTANTIATE_TEST_SUITE_P(Languages, SetupPages, ::testing::Values("en", "de", "c
 
 // The uninstaller's question and its end in every language it has texts of
 // its own for: each whole, off the picture, readable.
-TEST(SetupPageLanguages, UninstallerInEveryLanguageOfItsTexts) {
-  const uint16_t kLanguages[] = {1026, 1029, 1036, 1038, 1040, 1041, 1042, 1045, 1046, 1048, 1049, 1051,
-                                 1054, 1055, 1058, 1066, 2058, 2070, 2074, 3076, 3079, 3082, 5121};
-  for (uint16_t id : kLanguages) {
-    GetInstallContext().CurrentLanguage = id;
-    const QString language = QString::number(id);
-    setup::CUninstallEnquireDlg question;
-    EXPECT_EQ(DrawnFaults(&question, "uninstall-question", language), QStringList()) << id;
-    setup::CUninstallProgressDlg progress;
-    progress.slotUninstallDone();
-    EXPECT_EQ(DrawnFaults(&progress, "uninstall-done", language), QStringList()) << id;
-    EXPECT_EQ(CentreFaults(&progress, "uninstall-done"), QStringList()) << id;
-  }
-  GetInstallContext().CurrentLanguage = 1033;
+class SetupPageLanguages : public ::testing::TestWithParam<uint16_t> {
+ protected:
+  void TearDown() override { GetInstallContext().CurrentLanguage = 1033; }
+};
+
+TEST_P(SetupPageLanguages, UninstallerInEveryLanguageOfItsTexts) {
+  const uint16_t id = GetParam();
+  GetInstallContext().CurrentLanguage = id;
+  const QString language = QString::number(id);
+  setup::CUninstallEnquireDlg question;
+  EXPECT_EQ(DrawnFaults(&question, "uninstall-question", language), QStringList());
+  setup::CUninstallProgressDlg progress;
+  progress.slotUninstallDone();
+  EXPECT_EQ(DrawnFaults(&progress, "uninstall-done", language), QStringList());
+  EXPECT_EQ(CentreFaults(&progress, "uninstall-done"), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(UninstallerLanguages, SetupPageLanguages,
+                         ::testing::Values(1026, 1029, 1036, 1038, 1040, 1041, 1042, 1045, 1046, 1048, 1049, 1051, 1054,
+                                           1055, 1058, 1066, 2058, 2070, 2074, 3076, 3079, 3082, 5121));
 
 // The logo of every full-size page, the installer's and the uninstaller's,
 // sits at one place: a page that opens after another keeps it still.
@@ -388,7 +401,10 @@ TEST(SetupPageLayout, LogoSitsAtOnePlaceOnEveryPage) {
 
 // The windows of the programs themselves, started as a user starts them: on
 // a display of 200 % (192 DPI) they cover twice their size in device pixels,
-// as the main program's windows do, and not the size of a 100 % display.
+// as the main program's windows do, and not the size of a 100 % display;
+// where that is more than the screen's available area (1640 x 1140 on a
+// 1920 x 1080 screen) they are scaled down as far as needed to lie whole
+// inside it. Each program's window and the whole screen are shot.
 class SetupPrograms : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -398,18 +414,19 @@ class SetupPrograms : public ::testing::Test {
     }
   }
   // Starts the program and waits for its first page on the display (a window
-  // titled "Omnel Config Tool"); its size in device pixels, empty when none shows.
-  QSize FirstPage(const QString& exe, const QStringList& args, const char* shot) {
+  // titled "Omnel Config Tool"); where it lies in device pixels, empty when
+  // none shows.
+  QRect FirstPage(const QString& exe, const QStringList& args, const char* shot) {
     program_.setProcessChannelMode(QProcess::ForwardedChannels);
     program_.start(exe, args);
-    if (!program_.waitForStarted()) return QSize();
+    if (!program_.waitForStarted()) return QRect();
     xcb_window_t found = 0;
-    QSize size;
+    QRect place;
     const auto shown = [&] {
-      found = FindShownWindow(QX11Info::appRootWindow(), "Omnel Config Tool", &size);
+      found = FindShownWindow(QX11Info::appRootWindow(), "Omnel Config Tool", &place);
       return found != 0;
     };
-    if (!QTest::qWaitFor(shown, 60000)) return QSize();
+    if (!QTest::qWaitFor(shown, 60000)) return QRect();
     // Shot once the page has painted (a window just mapped shows black).
     QImage picture;
     const auto painted = [&] {
@@ -418,19 +435,45 @@ class SetupPrograms : public ::testing::Test {
     };
     painted_ = QTest::qWaitFor(painted, 10000);
     QDir().mkpath(SCREENSHOT_DIR);
-    picture.save(QString("%1/%2-%3.png").arg(SCREENSHOT_DIR, shot, screens::ScaleTag()));
-    return size;
+    const QString tag =
+        QString("%1-%2x%3").arg(screens::ScaleTag()).arg(ScreenArea().width()).arg(ScreenArea().height());
+    picture.save(QString("%1/%2-%3.png").arg(SCREENSHOT_DIR, shot, tag));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString("%1/%2-screen-%3.png").arg(SCREENSHOT_DIR, shot, tag));
+    return place;
   }
   static int Scale() {
     return qEnvironmentVariableIntValue("HV_SCALE") > 0 ? qEnvironmentVariableIntValue("HV_SCALE") : 1;
+  }
+  // The screen's available area in device pixels.
+  static QRect ScreenArea() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    const qreal dpr = screen->devicePixelRatio();
+    return QRect(qRound(area.x() * dpr), qRound(area.y() * dpr), qRound(area.width() * dpr),
+                 qRound(area.height() * dpr));
+  }
+  // The page at the display's scale where it fits the area, else at the
+  // largest scale that does.
+  static QSize ExpectedSize() {
+    const QSize page(820, 570);
+    const QRect area = ScreenArea();
+    const qreal fits =
+        qMin(static_cast<qreal>(area.width()) / page.width(), static_cast<qreal>(area.height()) / page.height());
+    return page * qMin<qreal>(Scale(), fits);
+  }
+  static void ExpectWholeAtItsScale(const QRect& place) {
+    EXPECT_EQ(place.size(), ExpectedSize()) << "on " << ScreenArea().width() << "x" << ScreenArea().height();
+    EXPECT_TRUE(ScreenArea().contains(place))
+        << place.x() << "," << place.y() << " " << place.width() << "x" << place.height() << " outside "
+        << ScreenArea().width() << "x" << ScreenArea().height();
   }
 
   testsupport::SetupSandbox box;
   bool painted_ = false;
 
  private:
-  // A shown window below parent with that title, and its size.
-  static xcb_window_t FindShownWindow(unsigned long parent, const char* title, QSize* size) {
+  // A shown window below parent with that title, and where it lies on the root.
+  static xcb_window_t FindShownWindow(unsigned long parent, const char* title, QRect* place) {
     xcb_connection_t* c = QX11Info::connection();
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
     if (tree == nullptr) return 0;
@@ -452,13 +495,16 @@ class SetupPrograms : public ::testing::Test {
       std::free(name);
       if (text == title) {
         xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-        if (g != nullptr) {
-          *size = QSize(g->width, g->height);
+        xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, w, static_cast<xcb_window_t>(QX11Info::appRootWindow()), 0, 0), nullptr);
+        if (g != nullptr && t != nullptr) {
+          *place = QRect(t->dst_x, t->dst_y, g->width, g->height);
           found = w;
         }
         std::free(g);
+        std::free(t);
       } else {
-        found = FindShownWindow(w, title, size);  // a window manager's frame holds the program's window
+        found = FindShownWindow(w, title, place);  // a window manager's frame holds the program's window
       }
     }
     std::free(tree);
@@ -469,7 +515,7 @@ class SetupPrograms : public ::testing::Test {
 };
 
 TEST_F(SetupPrograms, InstallerOpensAtTheScaleOfTheDisplay) {
-  EXPECT_EQ(FirstPage(QStringLiteral(INSTALLER_EXE), {}, "setup-program-install"), QSize(820, 570) * Scale());
+  ExpectWholeAtItsScale(FirstPage(QStringLiteral(INSTALLER_EXE), {}, "setup-program-install"));
   EXPECT_TRUE(painted_);
 }
 
@@ -478,7 +524,7 @@ TEST_F(SetupPrograms, UninstallerOpensAtTheScaleOfTheDisplay) {
   const QString key = QString::fromUtf8(setup::kUninstallRoot) + "\\Omnel Config Tool";
   ASSERT_TRUE(setup::SetupRegistry::SetString(setup::Hive::LocalMachine, key, "InstallLocation",
                                               QString::fromStdString(box.At("/opt/Halvern/Omnel Config Tool"))));
-  EXPECT_EQ(FirstPage(QStringLiteral(UNINSTALLER_EXE), {"x"}, "setup-program-uninstall"), QSize(820, 570) * Scale());
+  ExpectWholeAtItsScale(FirstPage(QStringLiteral(UNINSTALLER_EXE), {"x"}, "setup-program-uninstall"));
   EXPECT_TRUE(painted_);
 }
 

@@ -1,12 +1,9 @@
 // omnel-install: installs Omnel Config Tool.
-#include <QApplication>
-
 #include "Install/CInstallApp.h"
 #include "SetupKit/SetupDisplay.h"
 
 int main(int argc, char** argv) {
-  setup::PrepareSetupDisplay();
-  QApplication app(argc, argv);
+  setup::SetupApplication display(argc, argv);
   setup::CInstallApp installer;
   return installer.Run();
 }

@@ -12,9 +12,9 @@ CMainDlg::CMainDlg(QWidget* parent) : CHvFrameDialog(parent) {
   m_logo = new CHvStatic(this);
   QImage icon;
   if (LoadPngResource(&icon, 128) == 1) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-  m_nBackgroundWidth = 820;
-  m_nBackgroundHeight = 570;
-  ResizeDialog(820, 570);
+  m_nBackgroundWidth = kWidth;
+  m_nBackgroundHeight = kHeight;
+  ResizeDialog(kWidth, kHeight);
   SetCornerRadius(0);
   m_bBackgroundImage = LoadPngResource(&m_pBackgroundImage, 11100) == 1;
   BuildBackgroundDC();

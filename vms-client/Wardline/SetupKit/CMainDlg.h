@@ -10,6 +10,9 @@ class CMainDlg : public CHvFrameDialog {
   Q_OBJECT
  public:
   explicit CMainDlg(QWidget* parent = nullptr);
+  // The page's size: the largest of the setup pages.
+  static constexpr int kWidth = 820;
+  static constexpr int kHeight = 570;
   CHvStatic* m_logo = nullptr;
 };
 

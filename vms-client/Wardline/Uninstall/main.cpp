@@ -5,7 +5,6 @@
 #include "Uninstall/CUninstallApp.h"
 
 int main(int argc, char** argv) {
-  setup::PrepareSetupDisplay();
-  QApplication app(argc, argv);
-  return setup::CUninstallApp().Run(app.arguments().mid(1));
+  setup::SetupApplication display(argc, argv);
+  return setup::CUninstallApp().Run(display.app().arguments().mid(1));
 }
