@@ -870,6 +870,10 @@ inline const ReaderRow kReaderRows[] = {
       int32_t count = -1;
       ipc->OnGetTours(id, tours.data(), &count, k.Target());
       RequireCount(count, kPtzTourMax);
+      for (int32_t i = 0; i < count; ++i) {
+        RequireText(tours[static_cast<size_t>(i)].name);
+        Require(tours[static_cast<size_t>(i)].status >= 0 && tours[static_cast<size_t>(i)].status < kPtzTourStatusCount);
+      }
     }),
     HV_ROW(OnGetSpecificTours, "tour", {
       Rows<int32_t> ids(k.count);

@@ -28,9 +28,12 @@ struct IPCPRESET_s {
   uint8_t DisplayParams[kPresetDisplayParamsLen];
 };
 
+// One tour of a channel; status as the tour list read it (kPtzTourIdle ...
+// kPtzTourPaused of ptz_records.h; a zeroed record is an idle tour).
 struct IPCTOUR_s {
   int32_t id;
   char name[64];
+  int32_t status;
   int32_t spot_count;
   int32_t spots[32];
 };

@@ -1469,7 +1469,9 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   // target names the list's section as the request did (chn<N>_preset).
   int OnGetPresets(int32_t comm_id, HvWPtzPreset_s* presets, int32_t* count,
                    IpcRequestTarget target = IpcRequestTarget(0, -1, 0));
-  // At most kPtzTourMax entries, id from the row name (tour_3 gives 3).
+  // At most kPtzTourMax entries, id from the row name (tour_3 gives 3). Each
+  // row's name is required; its status is not (none, or none of the device's
+  // states, reads as kPtzTourIdle).
   int OnGetTours(int32_t comm_id, HvWPtzTourSummary_s* tours, int32_t* count,
                  IpcRequestTarget target = IpcRequestTarget(0, -1, 0));
   // One entry per requested id, in order; the id from ".name" only when it is

@@ -13,6 +13,16 @@ enum {
   kPtzStatusTextLen = 16,
 };
 
+// A tour's state: its index in the device's "idle", "touring", "paused". A
+// tour whose state the device left out, or gave as none of these, is idle,
+// as is a tour the device has only just added.
+enum : int32_t {
+  kPtzTourIdle = 0,
+  kPtzTourTouring = 1,
+  kPtzTourPaused = 2,
+  kPtzTourStatusCount = 3,
+};
+
 // Bits of PTZCapability::park_support_mode_list, one per park mode.
 enum : int32_t {
   kPtzParkAutoScan = 0x1,
@@ -53,7 +63,7 @@ struct HvWPtzTourSpot_s {
 struct HvWPtzTour_s {
   int32_t id;  // 0..300
   char name[kPtzNameLen];
-  int32_t status;      // index in idle, touring, paused (readers only)
+  int32_t status;      // kPtzTourIdle ... kPtzTourPaused (readers only)
   int32_t spot_count;  // valid entries of spots, 0..32
   HvWPtzTourSpot_s spots[kPtzTourSpotMax];
 };
@@ -62,7 +72,7 @@ struct HvWPtzTour_s {
 struct HvWPtzTourSummary_s {
   int32_t id;  // the number ending the tour's row name
   char name[kPtzNameLen];
-  int32_t status;      // index in idle, touring, paused
+  int32_t status;      // kPtzTourIdle ... kPtzTourPaused; idle when the row has none
   int32_t spot_count;  // not filled by the list reader
 };
 

@@ -39,7 +39,11 @@ int PlaceTourById(HvArrayList<IPCTOUR_s>* list, const IPCTOUR_s& tour) {
   for (int32_t i = 0; i < list->count(); ++i) {
     IPCTOUR_s* t = list->get(i);
     if (t->id == tour.id) {
+      // Neither an add nor a read of single tours says what the tour is
+      // doing: it keeps the state the list read gave it.
+      const int32_t status = t->status;
       *t = tour;
+      t->status = status;
       return 0;
     }
     if (t->id > tour.id) {
@@ -121,6 +125,7 @@ int PeekToursLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int3
     IPCTOUR_s t{};
     t.id = read[i].id;
     str_copy_field(t.name, read[i].name);
+    t.status = read[i].status;
     if (list->addCopy(t) != 0) return -1;
   }
   return 0;

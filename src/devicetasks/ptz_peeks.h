@@ -29,13 +29,14 @@ int AppendPresetsLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, 
 // leaves) added at the end of list, numbered in list order.
 int AddPresetsLocked(HvArrayList<IPCPRESET_s>* list, const HvWPtzPreset_s* read, int32_t n, int32_t max_total,
                      int32_t* count, std::vector<int32_t>* read_only);
-// The channel's tour list replaced by the reply's tours, in reply order. -1
-// when the reply sent the tour module or its table in another form (a reply
-// that leaves them out has no tours).
+// The channel's tour list replaced by the reply's tours (id, name, status),
+// in reply order. -1 when the reply sent the tour module or its table in
+// another form (a reply that leaves them out has no tours).
 int PeekToursLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel,
                     const IpcRequestTarget& target);
-// The tours of the ids asked for, each replacing the tour of its id or placed
-// before the first tour with a larger id. At most kPtzTourMax ids.
+// The tours of the ids asked for, each replacing the tour of its id (whose
+// status stays) or placed, idle, before the first tour with a larger id. At
+// most kPtzTourMax ids.
 int PeekSpecificToursLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel,
                             const int32_t* tour_ids, int32_t count, const IpcRequestTarget& target);
 // The device's pan-tilt plan list: emptied, then filled with the rows of the
@@ -49,5 +50,6 @@ int PeekParkConfigLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id,
 int PeekTargetTrackLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, const IpcRequestTarget& target);
 
 // Places tour into the list before the first tour with a larger id, or
-// replaces the tour of the same id. 0, or -1 when no memory.
+// replaces the tour of the same id, which keeps its status. 0, or -1 when no
+// memory.
 int PlaceTourById(HvArrayList<IPCTOUR_s>* list, const IPCTOUR_s& tour);

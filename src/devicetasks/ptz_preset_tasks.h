@@ -90,7 +90,8 @@ class IPCAPPDEVGETSPECIFICTOURTASK : public PtzRemoteTask {
   int32_t count_ = 0;
 };
 
-// Adds a tour under the given id; the name the device gave it enters the list.
+// Adds a tour under the given id; the name the device gave it enters the list
+// (a new tour idle, a tour of that id renamed).
 class IPCAPPDEVADDTOURTASK : public PtzRemoteTask {
  public:
   IPCAPPDEVADDTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key);

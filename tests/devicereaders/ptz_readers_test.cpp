@@ -192,6 +192,49 @@ TEST_F(PtzReaders, ToursTakeTheirIdsFromRowNames) {
   EXPECT_EQ(0, tours[1].status);
 }
 
+// A tour's state is not required: a row without one, or with one that is
+// none of the device's states, is an idle tour, and the list still reads.
+// Each row's state is its own, also after a row that has none.
+TEST_F(PtzReaders, ToursWithoutAReadableStatusAreIdle) {
+  const struct {
+    const char* status;  // the row's status member, "" for none
+    int32_t read;
+  } rows[] = {
+      {R"(,"status":"touring")", kPtzTourTouring},
+      {"", kPtzTourIdle},
+      {R"(,"status":"paused")", kPtzTourPaused},
+      {R"(,"status":"sleeping")", kPtzTourIdle},
+      {R"(,"status":7)", kPtzTourIdle},
+      {R"(,"status":-1)", kPtzTourIdle},
+      {R"(,"status":{"state":"paused"})", kPtzTourIdle},
+      {R"(,"status":["paused"])", kPtzTourIdle},
+      {R"(,"status":1)", kPtzTourTouring},
+      {R"(,"status":"idle")", kPtzTourIdle},
+  };
+  constexpr int32_t kRows = static_cast<int32_t>(sizeof rows / sizeof rows[0]);
+  std::string body = "[";
+  for (int32_t i = 0; i < kRows; ++i) {
+    body += std::string(i > 0 ? "," : "") + R"({"tour_)" + std::to_string(i + 1) + R"(":{"name":"t)" +
+            std::to_string(i + 1) + "\"" + rows[i].status + "}}";
+  }
+  body += "]";
+  HvWPtzTourSummary_s tours[kPtzTourMax] = {};
+  for (HvWPtzTourSummary_s& t : tours) t.status = kPtzTourPaused;  // every row read sets its own
+  int32_t count = 0;
+  ASSERT_EQ(0, ipc->OnGetTours(ModuleReply("tour", "tour", "{\"tour\":" + body + "}"), tours, &count));
+  ASSERT_EQ(kRows, count);
+  for (int32_t i = 0; i < kRows; ++i) {
+    SCOPED_TRACE(rows[i].status);
+    EXPECT_EQ(i + 1, tours[i].id);
+    EXPECT_EQ("t" + std::to_string(i + 1), tours[i].name);
+    EXPECT_EQ(rows[i].read, tours[i].status);
+  }
+  // The name stays required: a row without one fails the list.
+  const int32_t nameless = ModuleReply("tour", "tour", R"({"tour":[{"tour_1":{"status":"idle"}},)"
+                                                       R"({"tour_2":{"name":"b","status":"idle"}}]})");
+  EXPECT_NE(0, ipc->OnGetTours(nameless, tours, &count));
+}
+
 TEST_F(PtzReaders, SpecificToursKeepTheirIdsWithinTheRowName) {
   const int32_t ids[] = {7, 2, 3};
   // tour_7 is whole; tour_2's ".name" is "tour" (4 characters), tour_3's has

@@ -71,6 +71,19 @@ class ptz_Tasks : public DeviceTaskRig {
     return m;
   }
 
+  // The channel's tours as "<id> <name> <status>", in list order.
+  std::vector<std::string> TourRows() {
+    std::vector<std::string> out;
+    WithDevice(kCamera, kLocal, [&](IPCDevice* d) {
+      HvArrayList<IPCTOUR_s>* l = d->GetTourList(0);
+      for (int32_t i = 0; i < l->count(); ++i) {
+        const IPCTOUR_s* t = l->get(i);
+        out.push_back(std::to_string(t->id) + " " + t->name + " " + std::to_string(t->status));
+      }
+    });
+    return out;
+  }
+
   std::vector<int32_t> PresetIds(int64_t id = kCamera) {
     std::vector<int32_t> out;
     WithDevice(id, kLocal, [&](IPCDevice* d) {
@@ -393,6 +406,49 @@ TEST_F(ptz_Tasks, ToursComeFromTheDevicesAnswerAndListsLeftOutAreEmpty) {
   device.ScriptReply("preset", R"({"error_code":0})");
   EXPECT_EQ(0, Run([&](int32_t* id) { return ctx.DevGetPreset(id, &key, -1, 0); }).code);
   EXPECT_TRUE(PresetIds().empty());
+}
+
+// The device reports each tour's state with the list; a tour added through
+// the protocol is idle. A row it sent without a state, or with one it does
+// not have, is an idle tour: the list is read whole.
+TEST_F(ptz_Tasks, TourListCarriesEachToursStateAndUnreadableOnesAreIdle) {
+  const IPCDeviceKey key = Key();
+  device.Answer("POST", "", R"({"method":"add","tour":{"table":"tour","name":"tour_1","para":{"name":"yard"}}})", true);
+  device.AddRow("tour", "tour", {{"name", "gate"}, {"status", "touring"}});
+  device.AddRow("tour", "tour", {{"name", "porch"}});
+  device.AddRow("tour", "tour", {{"name", "dock"}, {"status", "sleeping"}});
+  device.AddRow("tour", "tour", {{"name", "pier"}, {"status", "paused"}});
+  const HVMESSAGE m = Run([&](int32_t* id) { return ctx.DevGetTour(id, &key, -1); });
+  EXPECT_EQ(0, m.code) << TextOf(m);
+  EXPECT_EQ((std::vector<std::string>{"1 yard 0", "2 gate 1", "3 porch 0", "4 dock 0", "5 pier 2"}), TourRows());
+}
+
+// Neither a read of single tours nor an add says what a tour is doing: a tour
+// read again keeps the state the list gave it, a new one is idle.
+TEST_F(ptz_Tasks, ToursReadOrAddedOneByOneKeepTheirState) {
+  const IPCDeviceKey key = Key();
+  WithDevice(kCamera, kLocal, [](IPCDevice* d) {
+    const int32_t seeded[][2] = {{1, kPtzTourTouring}, {7, kPtzTourPaused}};
+    for (const auto& s : seeded) {
+      IPCTOUR_s tour{};
+      tour.id = s[0];
+      tour.status = s[1];
+      str_copy_field(tour.name, "old");
+      d->GetTourList(0)->addCopy(tour);
+    }
+  });
+  device.ScriptReply("tour", R"({"error_code":0,"tour":{"tour_7":{".name":"tour_7","name":"pier",)"
+                             R"("spot_id":["2","4"],"spot_stay_time":["5","5"]}}})");
+  const int32_t ids[] = {7};
+  ASSERT_EQ(0, Run([&](int32_t* id) { return ctx.DevGetSpecificTour(id, &key, -1, ids, 1); }).code);
+  device.ScriptReply("tour", R"({"error_code":0,"name":["tour_3"]})");
+  ASSERT_EQ(0, Run([&](int32_t* id) { return ctx.DevAddTour(id, &key, -1, 3, "yard"); }).code);
+  EXPECT_EQ((std::vector<std::string>{"1 old 1", "3 tour_3 0", "7 pier 2"}), TourRows());
+  WithDevice(kCamera, kLocal, [](IPCDevice* d) {
+    const IPCTOUR_s* pier = d->GetTourList(0)->get(2);
+    ASSERT_EQ(2, pier->spot_count);
+    EXPECT_EQ(4, pier->spots[1]);
+  });
 }
 
 TEST_F(ptz_Tasks, MultiPointPlanSendsEveryEntryForEachWeekday) {
