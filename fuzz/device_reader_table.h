@@ -871,8 +871,9 @@ inline const ReaderRow kReaderRows[] = {
       ipc->OnGetTours(id, tours.data(), &count, k.Target());
       RequireCount(count, kPtzTourMax);
       for (int32_t i = 0; i < count; ++i) {
-        RequireText(tours[static_cast<size_t>(i)].name);
-        Require(tours[static_cast<size_t>(i)].status >= 0 && tours[static_cast<size_t>(i)].status < kPtzTourStatusCount);
+        const HvWPtzTourSummary_s& t = tours[static_cast<size_t>(i)];
+        RequireText(t.name);
+        Require(t.status >= 0 && t.status < kPtzTourStatusCount);  // none readable: idle
       }
     }),
     HV_ROW(OnGetSpecificTours, "tour", {

@@ -230,8 +230,9 @@ TEST_F(PtzReaders, ToursWithoutAReadableStatusAreIdle) {
     EXPECT_EQ(rows[i].read, tours[i].status);
   }
   // The name stays required: a row without one fails the list.
-  const int32_t nameless = ModuleReply("tour", "tour", R"({"tour":[{"tour_1":{"status":"idle"}},)"
-                                                       R"({"tour_2":{"name":"b","status":"idle"}}]})");
+  const int32_t nameless = ModuleReply("tour", "tour",
+                                       R"({"tour":[{"tour_1":{"status":"idle"}},)"
+                                       R"({"tour_2":{"name":"b","status":"idle"}}]})");
   EXPECT_NE(0, ipc->OnGetTours(nameless, tours, &count));
 }
 

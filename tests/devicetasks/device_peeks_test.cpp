@@ -129,8 +129,8 @@ TEST_F(device_peeks, ToursCarryEachRowsStateAndUnreadableOnesAreIdle) {
   const std::string reply =
       R"({"error_code":0,"tour":{"tour":[{"tour_2":{"name":"gate","status":"touring"}},{"tour_5":{"name":"yard"}},)"
       R"({"tour_6":{"name":"dock","status":"sleeping"}},{"tour_8":{"name":"pier","status":"paused"}}]}})";
-  const int32_t id = Canned(
-      "tour", reply, [](HVWCOMMHLIPC* comm, msgq* q) { return comm->GetTours(q, IpcRequestTarget(0, -1, -1)); });
+  const int32_t id =
+      Canned("tour", reply, [](HVWCOMMHLIPC* comm, msgq* q) { return comm->GetTours(q, IpcRequestTarget(0, -1, -1)); });
   ASSERT_GT(id, 0);
   int32_t error = -9;
   EXPECT_EQ(0, ctx.PeekTours(&error, record_, id, -1));
