@@ -1893,7 +1893,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   // record is no longer listed. Counts are cut to what the lists hold (32
   // presets, 32 tours of 32 spots, 24 plan rows).
   int PeekPresets(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel, int32_t* count);
-  int PeekTours(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel);
+  int PeekTours(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel, int32_t* count);
   int PeekTourSpots(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel, const int32_t* tour_ids,
                     int32_t count);
   // The plan list emptied, then the rows of the first weekday that has any; 0

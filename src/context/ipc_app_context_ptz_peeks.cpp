@@ -38,9 +38,9 @@ int IPCAppContext::PeekPresets(int32_t* error_code, IPCDevice* device, int32_t c
   });
 }
 
-int IPCAppContext::PeekTours(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel) {
+int IPCAppContext::PeekTours(int32_t* error_code, IPCDevice* device, int32_t comm_id, int32_t channel, int32_t* count) {
   return PeekListedDevice(device, [&](IPCDevice* d, HVWCOMMHLIPC* comm) {
-    return MinusOneOnFailure(error_code, PeekToursLocked(d, comm, comm_id, channel, ReaderTarget(d, channel)));
+    return MinusOneOnFailure(error_code, PeekToursLocked(d, comm, comm_id, channel, ReaderTarget(d, channel), count));
   });
 }
 

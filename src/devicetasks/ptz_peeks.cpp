@@ -110,7 +110,8 @@ int AddPresetsLocked(HvArrayList<IPCPRESET_s>* list, const HvWPtzPreset_s* read,
 }
 
 int PeekToursLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel,
-                    const IpcRequestTarget& target) {
+                    const IpcRequestTarget& target, int32_t* count) {
+  if (count != nullptr) *count = 0;
   HvArrayList<IPCTOUR_s>* list = device != nullptr ? device->GetTourList(channel) : nullptr;
   auto read = ZeroedArray<HvWPtzTourSummary_s>(kPtzTourMax);
   if (list == nullptr || comm == nullptr || read == nullptr || ListCarried(comm, comm_id, "tour", target) != 0)
@@ -127,6 +128,7 @@ int PeekToursLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int3
     str_copy_field(t.name, read[i].name);
     t.status = read[i].status;
     if (list->addCopy(t) != 0) return -1;
+    if (count != nullptr) ++*count;
   }
   return 0;
 }

@@ -30,10 +30,11 @@ int AppendPresetsLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, 
 int AddPresetsLocked(HvArrayList<IPCPRESET_s>* list, const HvWPtzPreset_s* read, int32_t n, int32_t max_total,
                      int32_t* count, std::vector<int32_t>* read_only);
 // The channel's tour list replaced by the reply's tours (id, name, status),
-// in reply order. -1 when the reply sent the tour module or its table in
-// another form (a reply that leaves them out has no tours).
+// in reply order; count (may be null) tells how many. -1 when the reply sent
+// the tour module or its table in another form (a reply that leaves them out
+// has no tours).
 int PeekToursLocked(IPCDevice* device, HVWCOMMHLIPC* comm, int32_t comm_id, int32_t channel,
-                    const IpcRequestTarget& target);
+                    const IpcRequestTarget& target, int32_t* count);
 // The tours of the ids asked for, each replacing the tour of its id (whose
 // status stays) or placed, idle, before the first tour with a larger id. At
 // most kPtzTourMax ids.

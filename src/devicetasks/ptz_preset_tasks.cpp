@@ -136,7 +136,7 @@ int32_t IPCAPPDEVGETTOURTASK::Build(IPCDevice* device, HVWCOMMHLIPC* comm, msgq*
 }
 
 void IPCAPPDEVGETTOURTASK::Apply(IPCDevice* device, HVWCOMMHLIPC* comm) {
-  TakePeekResult(PeekToursLocked(device, comm, comm_id_, channel_, sent_), 0, "tours");
+  TakePeekResult(PeekToursLocked(device, comm, comm_id_, channel_, sent_, nullptr), 0, "tours");
 }
 
 IPCAPPDEVGETSPECIFICTOURTASK::IPCAPPDEVGETSPECIFICTOURTASK(int32_t* id_out, TaskHost* context, const IPCDeviceKey& key)

@@ -133,8 +133,10 @@ TEST_F(device_peeks, ToursCarryEachRowsStateAndUnreadableOnesAreIdle) {
       Canned("tour", reply, [](HVWCOMMHLIPC* comm, msgq* q) { return comm->GetTours(q, IpcRequestTarget(0, -1, -1)); });
   ASSERT_GT(id, 0);
   int32_t error = -9;
-  EXPECT_EQ(0, ctx.PeekTours(&error, record_, id, -1));
+  int32_t count = -1;
+  EXPECT_EQ(0, ctx.PeekTours(&error, record_, id, -1, &count));
   EXPECT_EQ(0, error);
+  EXPECT_EQ(4, count);
   std::vector<std::string> tours;
   WithDevice(kPeekCamera, kLocal, [&](IPCDevice* d) {
     HvArrayList<IPCTOUR_s>* l = d->GetTourList(0);
