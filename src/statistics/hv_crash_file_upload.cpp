@@ -6,9 +6,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "comm/hv_json.h"
 #include "net/http_client.h"
@@ -28,12 +28,51 @@ namespace {
 constexpr int kLogModule = HVLOG_MODULE_STATISTICS;
 constexpr int kInProgress = -3;
 
-// The running uploads, so a caller can stop them and wait for them.
+// One upload's thread. It stays joinable: a thread that has reported its end
+// may still be ending (its thread-local clean-up, the TLS library's per-thread
+// state among it), and only a join says it has.
+struct UploadThread {
+  HVTHREAD record;
+  HvCrashFileUploadNetService* upload = nullptr;  // the thread's; deleted by it before it reports its end
+  bool ended = false;                             // guarded by g_running_lock: the upload is done and deleted
+};
+
+// The uploads' threads, so a caller can stop them and wait for them.
 std::mutex g_running_lock;
 std::condition_variable g_running_done;
-int g_running = 0;                              // guarded by g_running_lock: threads not yet ended
-std::set<HvCrashFileUploadNetService*> g_live;  // guarded by g_running_lock: uploads still running Run
-bool g_stopped = false;                         // guarded by g_running_lock: StopAll ran; no new upload starts
+std::list<std::unique_ptr<UploadThread>> g_threads;  // guarded by g_running_lock: started, not joined yet
+std::set<HvCrashFileUploadNetService*> g_live;       // guarded by g_running_lock: uploads still running Run
+bool g_stopped = false;                              // guarded by g_running_lock: StopAll ran; no new upload starts
+std::function<void()> g_end_hook;                    // guarded by g_running_lock
+int g_joining = 0;  // guarded by g_running_lock: threads out of the list and not joined yet
+
+// Threads taken out of the list (all, or those that have reported their end)
+// to be joined without the lock: a thread reports under it. Until JoinAll has
+// joined them they count in g_joining.
+std::list<std::unique_ptr<UploadThread>> TakeThreadsLocked(bool ended_only) {
+  std::list<std::unique_ptr<UploadThread>> taken;
+  for (auto it = g_threads.begin(); it != g_threads.end();) {
+    if (!ended_only || (*it)->ended) {
+      taken.push_back(std::move(*it));
+      it = g_threads.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  g_joining += static_cast<int>(taken.size());
+  return taken;
+}
+
+void JoinAll(std::list<std::unique_ptr<UploadThread>>* threads) {
+  if (threads->empty()) return;
+  for (const std::unique_ptr<UploadThread>& thread : *threads) thread_join(&thread->record);
+  {
+    std::lock_guard<std::mutex> guard(g_running_lock);
+    g_joining -= static_cast<int>(threads->size());
+  }
+  g_running_done.notify_all();
+  threads->clear();
+}
 
 std::string Canonical(const std::string& path) {
   std::error_code ec;
@@ -55,6 +94,29 @@ bool ReadWhole(int fd, int64_t size, std::string* out) {
 }
 
 }  // namespace
+
+void* HvCrashFileUploadNetService::ThreadBody(void* argument) {
+  UploadThread* thread = static_cast<UploadThread*>(argument);
+  thread_set_name("crash File upload");
+  HvCrashFileUploadNetService* upload = thread->upload;
+  upload->Run();
+  {
+    // Out of reach of StopAll before it goes.
+    std::lock_guard<std::mutex> guard(g_running_lock);
+    g_live.erase(upload);
+  }
+  delete upload;
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> guard(g_running_lock);
+    thread->ended = true;
+    hook = g_end_hook;
+  }
+  g_running_done.notify_all();
+  // From here the record is the joiner's; the thread only ends.
+  if (hook) hook();
+  return nullptr;
+}
 
 HvCrashFileUploadNetService::HvCrashFileUploadNetService(const char* path, const char* host,
                                                          const HvDataEventRecord* records, int32_t count, int32_t port)
@@ -87,42 +149,69 @@ int HvCrashFileUploadNetService::Start(const char* path, const char* host, const
   HvCrashFileUploadNetService* upload = new HvCrashFileUploadNetService(path, host, records, count, port);
   upload->SetKeys(access_key, secret);
   if (retry_sleep) upload->retry_sleep_ = std::move(retry_sleep);
+  std::list<std::unique_ptr<UploadThread>> ended;
+  int rc = 0;
   {
+    // Started under the lock that StopAll takes: an upload is either refused
+    // or in the list StopAll joins.
     std::lock_guard<std::mutex> guard(g_running_lock);
+    ended = TakeThreadsLocked(true);
     if (g_stopped) {
       hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: crash log upload not started: stopped\n");
-      delete upload;
-      return -1;
+      rc = -1;
+    } else {
+      std::unique_ptr<UploadThread> thread(new UploadThread);
+      thread->upload = upload;
+      g_live.insert(upload);
+      if (HvDataStatistics_StartThread(&ThreadBody, thread.get(), &thread->record, 0) != 0) {
+        g_live.erase(upload);
+        rc = -1;
+      } else {
+        g_threads.push_back(std::move(thread));
+        upload = nullptr;  // the thread's now
+      }
     }
-    ++g_running;
-    g_live.insert(upload);
   }
-  std::thread([upload] {
-    thread_set_name("crash File upload");
-    upload->Run();
-    {
-      // Out of reach of StopAll before it goes.
-      std::lock_guard<std::mutex> guard(g_running_lock);
-      g_live.erase(upload);
-    }
-    delete upload;
-    std::lock_guard<std::mutex> guard(g_running_lock);
-    --g_running;
-    g_running_done.notify_all();
-  }).detach();
-  return 0;
+  delete upload;
+  // Uploads that have ended are joined here, so their threads do not pile up.
+  JoinAll(&ended);
+  return rc;
 }
 
 void HvCrashFileUploadNetService::StopAll() {
+  std::list<std::unique_ptr<UploadThread>> threads;
+  {
+    std::lock_guard<std::mutex> guard(g_running_lock);
+    g_stopped = true;
+    for (HvCrashFileUploadNetService* upload : g_live) upload->Stop();
+    threads = TakeThreadsLocked(false);
+  }
+  JoinAll(&threads);
+  // Threads another caller took out to join are ended too before this returns.
   std::unique_lock<std::mutex> guard(g_running_lock);
-  g_stopped = true;
-  for (HvCrashFileUploadNetService* upload : g_live) upload->Stop();
-  g_running_done.wait(guard, [] { return g_running == 0; });
+  g_running_done.wait(guard, [] { return g_joining == 0; });
 }
 
 bool HvCrashFileUploadNetService::WaitIdle(int32_t timeout_ms) {
-  std::unique_lock<std::mutex> guard(g_running_lock);
-  return g_running_done.wait_for(guard, std::chrono::milliseconds(timeout_ms), [] { return g_running == 0; });
+  std::list<std::unique_ptr<UploadThread>> ended;
+  bool idle = false;
+  {
+    std::unique_lock<std::mutex> guard(g_running_lock);
+    const auto all_ended = [] {
+      for (const std::unique_ptr<UploadThread>& thread : g_threads)
+        if (!thread->ended) return false;
+      return true;
+    };
+    idle = g_running_done.wait_for(guard, std::chrono::milliseconds(timeout_ms), all_ended);
+    ended = TakeThreadsLocked(true);
+  }
+  JoinAll(&ended);
+  return idle;
+}
+
+void HvCrashFileUploadNetService::SetThreadEndHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> guard(g_running_lock);
+  g_end_hook = std::move(hook);
 }
 
 std::string HvCrashFileUploadNetService::BuildParams(const HvDataEventRecord& record) {

@@ -9,10 +9,11 @@
 // "error_code" 0 for them; nothing else in the folder is touched (a dump
 // written while the upload runs stays for the next one). A record whose files
 // and parameters do not fit the 4 MiB body is skipped and its files kept.
-// The object belongs to its thread, which deletes it at the end; WaitIdle
-// waits for every running upload (tests); StopAll stops them all, from any
-// wait, and waits for them (teardown): a stopped upload leaves its records
-// cached and its files in place.
+// The object belongs to its thread, which deletes it at the end; the thread
+// stays joinable until a later Start, WaitIdle (tests) or StopAll (teardown)
+// joins it. StopAll stops every upload, from any wait, and joins every thread
+// ever started, so none is still ending when it returns: a stopped upload
+// leaves its records cached and its files in place.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -43,11 +44,16 @@ class HvCrashFileUploadNetService : public HvDataStatisticsNetService {
   // thread; keys are copied before it starts. 0, or -1 (nothing started).
   static int Start(const char* path, const char* host, const HvDataEventRecord* records, int32_t count, int32_t port,
                    const char* access_key, const char* secret, std::function<void(int32_t)> retry_sleep);
-  // Waits until no upload thread runs; false after timeout_ms.
+  // Waits until every upload has ended and joins their threads; false after
+  // timeout_ms (the ended ones are joined all the same).
   static bool WaitIdle(int32_t timeout_ms);
-  // Stops every running upload and waits until none runs; from then on Start
-  // starts none (-1).
+  // Stops every running upload and joins every upload thread (also those
+  // another caller is joining): none is left, not even one still ending. From
+  // then on Start starts none (-1).
   static void StopAll();
+  // Test seam: runs on every upload thread after the thread has deleted its
+  // upload and said so (what WaitIdle waits for), before the thread ends.
+  static void SetThreadEndHook(std::function<void()> hook);
 
   // The crashParams text of a record: ct, uvi, usi, sr, srp, ep (when set).
   std::string BuildParams(const HvDataEventRecord& record);
@@ -68,6 +74,8 @@ class HvCrashFileUploadNetService : public HvDataStatisticsNetService {
  private:
   HvCrashFileUploadNetService(const char* path, const char* host, const HvDataEventRecord* records, int32_t count,
                               int32_t port);
+  // The upload's thread: Run, delete the upload, report the end.
+  static void* ThreadBody(void* argument);
   void Run();
   int Prepare();
   int BuildAndSend();
