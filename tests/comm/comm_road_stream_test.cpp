@@ -32,13 +32,17 @@ std::vector<char> RoadStreamTable() {
       256);
 }
 
-// Accepts one connection, reads `expectBytes`, then writes each reply piece.
+// How the peer hands one piece of the reply to the engine: send() writes it;
+// true once the engine has taken it (so the next piece arrives on its own),
+// false when it has not within the wait's limit.
+using HandOver = std::function<bool(const std::function<void()>& send)>;
+
+// Accepts one connection, reads `expectBytes`, then hands over each reply piece.
 class RoadTcpPeer {
  public:
   ~RoadTcpPeer() { Stop(); }
-  // wakes: the early wakes of the executor that drives the engine.
-  bool Start(size_t expectBytes, std::vector<std::string> pieces, std::function<int64_t()> wakes) {
-    wakes_ = std::move(wakes);
+  bool Start(size_t expectBytes, std::vector<std::string> pieces, HandOver handOver) {
+    handOver_ = std::move(handOver);
     return peer_.Listen([this, expectBytes, pieces](int conn) {
       char buf[512];
       size_t got = 0;
@@ -50,12 +54,8 @@ class RoadTcpPeer {
         std::lock_guard<std::mutex> lock(mu_);
         received_.append(buf, static_cast<size_t>(n));
       }
-      // Each piece goes once the engine's executor woke for the one before
-      // (a sleep it ended on the ready socket), so each arrives on its own.
       for (const std::string& p : pieces) {
-        const int64_t wakes = wakes_();
-        plat::socket_send(conn, p.data(), p.size());
-        EXPECT_TRUE(testsupport::WaitFor([&] { return wakes_() > wakes; })) << "no wake for " << p;
+        EXPECT_TRUE(handOver_([&] { plat::socket_send(conn, p.data(), p.size()); })) << "not taken: " << p;
       }
       while (!peer_.stopping()) plat::socket_poll(conn, plat::kReadyRead, 10);
     });
@@ -70,9 +70,16 @@ class RoadTcpPeer {
  private:
   std::mutex mu_;
   std::string received_;
-  std::function<int64_t()> wakes_;
+  HandOver handOver_;
   roadtest::OnePeer peer_;
 };
+
+// The executor's thread sleeps now: nothing but a socket, a kick or the
+// period can end the sleep it is in.
+bool Sleeping(const HVWCOMMEXECUTOR& executor) {
+  const int64_t begun = executor.SleepsBegun();
+  return begun > executor.SleepsEnded();
+}
 
 TEST(RoadStream, TcpCommandClientSendsTheJsonAndReadsABalancedReply) {
   std::vector<char> table = RoadStreamTable();
@@ -81,8 +88,15 @@ TEST(RoadStream, TcpCommandClientSendsTheJsonAndReadsABalancedReply) {
   const std::string body = "{\"msg_id\":300,\"a\":5}";
   roadtest::Rig rig;
   RoadTcpPeer peer;
-  ASSERT_TRUE(peer.Start(body.size(), {"{\"rval\":-7,\"a\":7,\"x\":{", "\"y\":1}}"},
-                         [&rig] { return rig.executor.EarlyWakeCount(); }));
+  // The test's thread makes the passes and sleeps (DriveUntil): a piece is
+  // taken once a pass has begun after it came, that is once the second sleep
+  // after it has begun.
+  const HandOver takenByTheNextPass = [&rig](const std::function<void()>& send) {
+    const int64_t sleeps = rig.executor.SleepsBegun();
+    send();
+    return testsupport::WaitFor([&] { return rig.executor.SleepsBegun() >= sleeps + 2; });
+  };
+  ASSERT_TRUE(peer.Start(body.size(), {"{\"rval\":-7,\"a\":7,\"x\":{", "\"y\":1}}"}, takenByTheNextPass));
   HVWCOMMUNICATION engine;
   ASSERT_EQ(0, engine.Init(&schema, "127.0.0.1", peer.port(), ""));
   ASSERT_EQ(0, engine.SetProtocol(0x10001, 0));
@@ -109,8 +123,9 @@ TEST(RoadStream, TcpCommandClientSendsTheJsonAndReadsABalancedReply) {
   peer.Stop();
 }
 
-// With the executor thread sleeping a minute between passes, the connect, the
-// request and each piece of the reply wake it through the command client's socket.
+// With the executor thread sleeping a minute between passes, each piece of the
+// reply, sent while it sleeps with nothing else to wake it, wakes it through
+// the command client's socket: a piece that did not would wait out the minute.
 TEST(RoadStream, TcpReplyPiecesWakeTheSleepingExecutor) {
   std::vector<char> table = RoadStreamTable();
   CommConfig schema;
@@ -118,8 +133,17 @@ TEST(RoadStream, TcpReplyPiecesWakeTheSleepingExecutor) {
   const std::string body = "{\"msg_id\":300,\"a\":5}";
   roadtest::Rig rig;
   RoadTcpPeer peer;
-  ASSERT_TRUE(
-      peer.Start(body.size(), {"{\"rval\":0,", "\"a\":", "9}"}, [&rig] { return rig.executor.EarlyWakeCount(); }));
+  const HandOver wakesTheSleeper = [&rig](const std::function<void()>& send) {
+    // Whatever came before is taken, and the thread sleeps again.
+    if (!testsupport::WaitFor([&] { return Sleeping(rig.executor); })) return false;
+    const int64_t wakes = rig.executor.EarlyWakeCount();
+    const int64_t sleeps = rig.executor.SleepsBegun();
+    send();
+    // Woken before the minute, and asleep again after the pass that took it.
+    return testsupport::WaitFor(
+        [&] { return rig.executor.EarlyWakeCount() > wakes && rig.executor.SleepsBegun() > sleeps; });
+  };
+  ASSERT_TRUE(peer.Start(body.size(), {"{\"rval\":0,", "\"a\":", "9}"}, wakesTheSleeper));
   // Frozen time: no pass looks busy, so the executor sleeps after every one.
   plat::FakeClock clock;
   plat::ScopedClockSource scoped(&clock);
@@ -129,6 +153,8 @@ TEST(RoadStream, TcpReplyPiecesWakeTheSleepingExecutor) {
   ASSERT_GE(rig.executor.RegisterComm(&engine), 0);
   rig.executor.SetPeriod(60000);
   ASSERT_EQ(0, rig.executor.Start());
+  // The submission's kick ends the sleep the thread is in now, and no later one.
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Sleeping(rig.executor); }));
   int32_t id = HVWCOMMUNICATION::NewCommID();
   ASSERT_EQ(0, engine.SetValueInt(id, 5, "a", "status"));
   ASSERT_EQ(id, engine.CallCommandMethod("a", 5000, &rig.callerQueue, "status", id));
@@ -138,6 +164,7 @@ TEST(RoadStream, TcpReplyPiecesWakeTheSleepingExecutor) {
   EXPECT_EQ(0, msg.code);
   rig.executor.Stop();
   rig.executor.Join();
+  EXPECT_EQ(body, peer.received());
   int32_t a = 0;
   EXPECT_EQ(0, engine.GetValueInt(&a, "a", id, "status"));
   EXPECT_EQ(9, a);

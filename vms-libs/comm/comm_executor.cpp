@@ -306,8 +306,10 @@ void HVWCOMMEXECUTOR::Pause() {
   }
   // The sockets may be closed by a caller thread once the locks are let go: a
   // closed or reused descriptor only ends this sleep early.
+  sleepsBegun_.fetch_add(1, std::memory_order_acq_rel);
   int ready = poller_.Wait(static_cast<int>(ms));
   if (ready > 0 || poller_.Woken()) earlyWakeCount_.fetch_add(1, std::memory_order_acq_rel);
+  sleepsEnded_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 int HVWCOMMEXECUTOR::GatherWaits() {

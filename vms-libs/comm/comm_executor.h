@@ -119,6 +119,11 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
   int TakeSweep();
   // Sleeps that ended on a ready socket or a kick before the period (tests).
   int64_t EarlyWakeCount() const { return earlyWakeCount_.load(std::memory_order_acquire); }
+  // Sleeps (waits of up to the period) begun and ended so far: while more have
+  // begun than ended, the thread sleeps and only a socket, a kick or the period
+  // ends it. Read SleepsBegun first. Tests hand bytes over to a sleeping thread.
+  int64_t SleepsBegun() const { return sleepsBegun_.load(std::memory_order_acquire); }
+  int64_t SleepsEnded() const { return sleepsEnded_.load(std::memory_order_acquire); }
 
   // Sleeps skipped in a row, and sleeps taken so far (tests of the pause rule).
   int32_t SkipCount() const { return skipCount_; }
@@ -139,6 +144,8 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
   int64_t passStartUs_ = 0;
   plat::Poller poller_;  // the executor thread's; Wake from any thread
   std::atomic<int64_t> earlyWakeCount_{0};
+  std::atomic<int64_t> sleepsBegun_{0};
+  std::atomic<int64_t> sleepsEnded_{0};
   // Monotonic ms before which no engine sweeps (set by a pass that used up its sweeps).
   std::atomic<int64_t> sweepResumeMs_{0};
   int32_t sweepsLeft_ = COMM_EXECUTOR_SWEEPS_PER_PASS;  // in the current pass
