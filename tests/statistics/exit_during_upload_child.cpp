@@ -49,24 +49,30 @@ void HoldEndingUploadThread() {
   g_gate_cv.wait_for(guard, std::chrono::milliseconds(kHoldMs), [] { return g_tls_cleaned_up; });
 }
 
-int ThreadCount() {
+// Threads of this process that are crash uploads (by the name the system
+// keeps: the first 15 characters).
+int UploadThreadCount() {
   int count = 0;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) ++count;
+  for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name;
+    std::getline(std::ifstream(it->path() / "comm"), name);
+    if (name == "crash File uplo") ++count;
+  }
   return count;
 }
 
 // Registered before anything starts the TLS library, so it runs after the
-// library's exit clean-up: it lets a held thread go and waits until every
-// other thread of the process has ended, so that whatever a late thread left
-// behind is lost before the leak check.
+// library's exit clean-up: it lets a held thread go and waits until no
+// crash-upload thread is left, so that whatever a late one left behind is lost
+// before the leak check.
 void AfterTlsCleanUp() {
   {
     std::lock_guard<std::mutex> guard(g_gate_lock);
     g_tls_cleaned_up = true;
   }
   g_gate_cv.notify_all();
-  for (int waited = 0; waited < kLimitMs && ThreadCount() > 1; ++waited) {
+  for (int waited = 0; waited < kLimitMs && UploadThreadCount() > 0; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
