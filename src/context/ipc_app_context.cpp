@@ -334,8 +334,11 @@ int IPCAppContext::Start(int32_t mode) {
                  ModeName(mode));
     return ChangeAppContextMode(mode);
   }
+  // Before the data folder's settings are read or anything is made in it.
+  int r = TakeDataFolder();
+  if (r != 0) return r;
   LoadDeploymentSettings();
-  int r = SetupDevCommConfig();
+  r = SetupDevCommConfig();
   if (r != 0) return r;
   // Each step that fails closes what the steps before it opened.
   r = SetupIPCSqlContext();
@@ -368,6 +371,11 @@ int IPCAppContext::Start(int32_t mode) {
   if (SetupKeepDevAliveTask() != 0)
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: keep-alive task not added\n");
   return 0;
+}
+
+std::string IPCAppContext::GetStartRefusal() const {
+  SemGuard guard(&records_lock_);
+  return start_refusal_;
 }
 
 int IPCAppContext::Stop() {

@@ -120,6 +120,8 @@ enum {
   kClientQueryMax = 2047,
   kClientTextLen = 128,
   kNetNameLen = 64,
+  // A reason line of the start: what a folder is refused for and what to change (it names the folder twice).
+  kReasonLen = 2 * kPathLen + 512,
 };
 
 // The client facts the shell hands in (SetAppInfo, SetNetType).
@@ -178,6 +180,10 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   int32_t GetMode() const { return mode_.load(std::memory_order_acquire); }
   // Times the task executor thread was restarted by a mode switch.
   int32_t GetExecutorRestarts() const { return executor_restarts_.load(); }
+  // Why the last start was refused before anything was written in the data
+  // folder (another user owns it or may write it): one line naming the folder
+  // and what to change; empty when it was not. Any thread.
+  std::string GetStartRefusal() const;
 
   // ---- posting (ipc_app_context_run.cpp)
   // to_executor 1: the task executor (owned); 0: the handler thread (deleted
@@ -646,8 +652,14 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   // The device-password public keys: the deployment's, or this installation's pair.
   void ApplyDevicePasswordKeys();
   // The public half of the installation's device-password pair number (1 or 2)
-  // in the data folder, the pair made when missing. 0, or -1 (logged).
-  int InstallationPasswordKey(int number, std::string* public_pem_out);
+  // in the data folder, the pair made when missing; its folder devices/ is
+  // taken only when it is the user's alone. 0, or -1 with the reason in
+  // why_out (logged by the caller).
+  int InstallationPasswordKey(int number, std::string* public_pem_out, std::string* why_out);
+  // Why the device-password key step (the start's, or a settings change's)
+  // left a key unset: the first reason it logged; empty when both keys were
+  // had. Any thread.
+  std::string GetDeviceKeyFailure() const;
   // The settings the owner read (the shell reads the files once for everyone);
   // their client texts and device-password keys take effect at once.
   void SetDeploymentSettings(const DeploymentSettings& settings);
@@ -2263,6 +2275,12 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
 
  protected:
   // ---- set-up and clean-up of the stores and request objects (ipc_app_context_setup.cpp)
+  // The start's first step, before anything is read from or written in the
+  // data folder: the folder is made private when absent, and one that another
+  // user owns or may write refuses the start (-1, logged, the reason kept for
+  // GetStartRefusal). 0 otherwise: a folder that cannot be had fails the
+  // store steps on their own.
+  int TakeDataFolder();
   // Store and request-object set-up of the start and their clean-up.
   virtual int SetupIPCSqlContext();
   virtual int SetupComm();
@@ -2454,13 +2472,16 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   // Device passwords at rest, over app_config_ (attached to device_db_ while both are open).
   std::unique_ptr<DeviceCredentialVault> credential_vault_;
   mutable HVSEM records_lock_ = nullptr;  // guards network_config_, network_state_, newest_version_, login_logs_,
-                                          // server_info_ (for tasks), platform_keys_
+                                          // server_info_ (for tasks), platform_keys_, start_refusal_,
+                                          // device_key_failure_
   TerminalLoginLog_s login_logs_[TERMINAL_LOGIN_LOG_MAX];
   int32_t login_log_count_ = 0;
   IPCAppNetworkConfig_s network_config_;
   int32_t network_state_ = 0;
   AppVersionInfo_s newest_version_;
   PlatformAppKeys_s platform_keys_;               // records_lock_
+  char start_refusal_[kReasonLen] = {};           // records_lock_
+  char device_key_failure_[kReasonLen] = {};      // records_lock_
   HVSEM download_name_lock_ = nullptr;            // guards downloaded_name_
   HVSEM dev_schema_lock_ = nullptr;               // guards the device schema's load and its message selection
   std::atomic<CommConfig*> dev_schema_{nullptr};  // written once under dev_schema_lock_

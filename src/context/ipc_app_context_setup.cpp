@@ -6,6 +6,7 @@
 #include "context/ipc_app_context.h"
 #include "devicemodel/device_list_watch.h"
 #include "devicemodel/hv_kvstore.h"
+#include "platform/dir_safety.h"
 #include "platform/fs.h"
 #include "platform/private_file.h"
 #include "platform/result.h"
@@ -64,6 +65,17 @@ int RegionOfUrl(const char* url, size_t max_len) {
   if (text.find("euw1") != std::string::npos) return kServerInfoEuw1;
   if (text.find("use1") != std::string::npos) return kServerInfoUse1;
   return kServerInfoDefault;
+}
+
+// "<what> <folder> <what is wrong and what to change>" for a folder that
+// another user owns or may write, else why it could not be made private.
+std::string FolderRefusal(const char* what, const char* folder, int taken, const plat::DirSafety& found) {
+  if (taken == HV_PLAT_UNSAFE_DIR) {
+    char reason[kReasonLen];
+    plat::dir_safety_explain(folder, found, reason, sizeof(reason));
+    return std::string(what) + " " + reason;
+  }
+  return std::string(what) + " " + folder + " cannot be made private: " + plat::LastErrorText().text;
 }
 
 IPCCommKind CommOfRegion(int region) {
@@ -238,26 +250,45 @@ void IPCAppContext::ApplyClientSettings() {
 // refusing.
 void IPCAppContext::ApplyDevicePasswordKeys() {
   std::string keys[2];
+  std::string failure;
   const char* const names[2] = {deployment_keys::kDevicePasswordKey1, deployment_keys::kDevicePasswordKey2};
   for (int i = 0; i < 2; ++i) {
+    std::string why;
     if (settings_.Has(names[i])) {
-      if (settings_.ReadFileValue(names[i], &keys[i]) != 0) {
-        keys[i].clear();
-        hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s cannot be read\n", names[i]);
-      }
-    } else if (data_path_[0] != '\0' && InstallationPasswordKey(i + 1, &keys[i]) != 0) {
-      keys[i].clear();
+      if (settings_.ReadFileValue(names[i], &keys[i]) != 0) why = std::string(names[i]) + " cannot be read";
+    } else if (data_path_[0] != '\0') {
+      InstallationPasswordKey(i + 1, &keys[i], &why);
     }
+    if (why.empty()) continue;
+    keys[i].clear();
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s\n", why.c_str());
+    if (failure.empty()) failure = why;
   }
   IPCUtils::SetPasswordPublicKeys(keys[0].c_str(), keys[1].c_str());
+  SemGuard guard(&records_lock_);
+  str_copy_field(device_key_failure_, failure.c_str());
 }
 
-int IPCAppContext::InstallationPasswordKey(int number, std::string* public_pem_out) {
+std::string IPCAppContext::GetDeviceKeyFailure() const {
+  SemGuard guard(&records_lock_);
+  return device_key_failure_;
+}
+
+int IPCAppContext::InstallationPasswordKey(int number, std::string* public_pem_out, std::string* why_out) {
   const std::string folder = std::string(data_path_) + "/" + kDeviceKeyFolder;
-  // The private halves live here: a folder only the owner may enter.
-  if (plat::private_dir_make(folder.c_str()) != HV_PLAT_OK) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: key folder %s cannot be made private: %s\n", folder.c_str(),
-                 plat::LastErrorText().text);
+  const std::string prefix = "no device-password key " + std::to_string(number) + ": the ";
+  // The private halves live here: a folder only its user may enter, in a data
+  // folder no one else may write (a start looked at it already; a settings
+  // change may come without one).
+  plat::DirSafety found;
+  int taken = plat::dir_safety_check(data_path_, plat::kDirOwnerUser, &found);
+  if (taken == HV_PLAT_UNSAFE_DIR) {
+    *why_out = FolderRefusal((prefix + "data folder").c_str(), data_path_, taken, found);
+    return -1;
+  }
+  taken = plat::dir_take_private(folder.c_str(), &found);
+  if (taken != HV_PLAT_OK) {
+    *why_out = FolderRefusal((prefix + "key folder").c_str(), folder.c_str(), taken, found);
     return -1;
   }
   const std::string stem = folder + "/password_key" + std::to_string(number);
@@ -267,7 +298,7 @@ int IPCAppContext::InstallationPasswordKey(int number, std::string* public_pem_o
                                               sizeof(private_pem));
   secret_wipe(private_pem, sizeof(private_pem));
   if (made != 0) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: no device-password key %d in %s\n", number, folder.c_str());
+    *why_out = "no device-password key " + std::to_string(number) + " in " + folder;
     return -1;
   }
   *public_pem_out = public_pem;
@@ -447,14 +478,31 @@ void IPCAppContext::CleanupComm() {
 
 // ---------------------------------------------------------------- stores
 
+int IPCAppContext::TakeDataFolder() {
+  {
+    SemGuard guard(&records_lock_);
+    start_refusal_[0] = '\0';
+  }
+  if (data_path_[0] == '\0') return 0;
+  // The folder holds the stores and the installation's keys: its user's alone.
+  plat::DirSafety found;
+  const int taken = plat::dir_take_private(data_path_, &found);
+  if (taken == HV_PLAT_OK) return 0;
+  const std::string why = FolderRefusal("the data folder", data_path_, taken, found);
+  if (taken != HV_PLAT_UNSAFE_DIR) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s\n", why.c_str());
+    return 0;
+  }
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App start refused, nothing is made in it: %s\n", why.c_str());
+  SemGuard guard(&records_lock_);
+  str_copy_field(start_refusal_, why.c_str());
+  return -1;
+}
+
 int IPCAppContext::SetupIPCSqlContext() {
   std::string path = std::string(data_path_) + "/dev.db";
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path.c_str());
   if (device_db_ != nullptr) return 0;
-  // The folder holds the stores and the installation's key: its owner's alone.
-  if (data_path_[0] != '\0' && plat::private_dir_make(data_path_) != HV_PLAT_OK) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to make the data folder private\n");
-  }
   IPCSqlContext* db = new IPCSqlContext();
   db->SetAppContext(IPCSqlOwner{[this](char* out, size_t cap) { return GetPresetFolder(out, cap); }});
   if (data_path_[0] == '\0' || db->Open(path.c_str()) != 0) {

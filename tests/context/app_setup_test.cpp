@@ -322,13 +322,14 @@ TEST(sdk_app_setup_Deployment, WithoutDeployedKeysTheInstallationMakesItsOwnPair
 
 // The public halves are written as new files that take their names once
 // whole: a link planted at such a name is replaced and its target never
-// written, a stale text is replaced, and the folder of the private halves is
-// made the owner's alone.
+// written, a stale text is replaced, and the folder of the private halves
+// (readable by all, written by its owner alone) is made the owner's alone.
 TEST(sdk_app_setup_Deployment, PublicHalvesNeverWriteThroughALink) {
   namespace sfs = std::filesystem;
   testsupport::TempDir data, elsewhere;
   sfs::create_directory(data.Sub("devices"));
-  sfs::permissions(data.Sub("devices"), sfs::perms::owner_all | sfs::perms::group_all | sfs::perms::others_all);
+  sfs::permissions(data.Sub("devices"), sfs::perms::owner_all | sfs::perms::group_read | sfs::perms::group_exec |
+                                            sfs::perms::others_read | sfs::perms::others_exec);
   const std::string victim = elsewhere.Sub("victim.conf");
   std::ofstream(victim) << "keep";
   sfs::create_symlink(victim, data.Sub("devices/password_key1.pem"));

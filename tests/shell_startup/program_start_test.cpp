@@ -1,5 +1,6 @@
 // The desktop program as a whole: first start, data folder, GUID, log name,
-// single instance and a data folder that cannot be written.
+// single instance, a data folder that cannot be written and one that others
+// may write.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -193,6 +194,52 @@ TEST(ProgramStart, KilledFirstInstanceLeavesNothingThatBlocksTheNext) {
   ASSERT_TRUE(later.WaitForExit(&code));
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(home.WaitForLogText(kRaised));
+}
+
+// A data folder that another user owns or may write refuses the start before
+// anything is put in it (no log, no GUID store, no cache): the user is told
+// in the program's notice which folder it is and what to change, and no
+// window opens.
+TEST(ProgramStart, DataFolderOfAnotherUserOrOpenToOthersRefusesTheStart) {
+  const struct {
+    const char* name;
+    QFile::Permissions perms;
+    bool foreign;
+    const char* notice;
+  } cases[] = {
+      {"others may write", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther, false,
+       "Wardline:: The program cannot start: other users can write its data folder %1,"},
+      {"group may write", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup, false,
+       "Wardline:: The program cannot start: other users can write its data folder %1,"},
+      {"another user's", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, true,
+       "Wardline:: The program cannot start: its data folder %1 belongs to another user."},
+  };
+  bool skipped = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.foreign && ::geteuid() != 0) {
+      skipped = true;
+      continue;
+    }
+    WardlineHome home;
+    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+    const QString folder = home.DataFolder();
+    ASSERT_TRUE(QFile::setPermissions(folder, c.perms));
+    if (c.foreign) {
+      ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 4321, 4321), 0);
+    }
+    WardlineRun run(home);
+    ASSERT_TRUE(run.WaitForOutput(QString::fromUtf8(c.notice).arg(folder))) << run.Output().toStdString();
+    EXPECT_TRUE(run.Output().contains("Wardline:: data folder refused, start ended: " + folder))
+        << run.Output().toStdString();
+    EXPECT_FALSE(run.Output().contains("IPCAPP_DATA_FOLDER_")) << run.Output().toStdString();
+    EXPECT_EQ(run.Process().state(), QProcess::Running);  // the notice waits for the user
+    EXPECT_FALSE(run.Output().contains(kShown));
+    EXPECT_TRUE(
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
+    EXPECT_EQ(QFile::permissions(folder) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), c.perms);
+  }
+  if (skipped) GTEST_SKIP() << "another user's data folder needs the superuser to be made (chown)";
 }
 
 TEST(ProgramStart, UnwritableDataFolderStillStartsWithConsoleLog) {

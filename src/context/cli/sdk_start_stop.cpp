@@ -1,7 +1,9 @@
 // sdk_start_stop --data DIR: starts the SDK context on a data folder, checks
-// its stores and key file are there and private, switches it to background
-// mode, stops it twice and says how each step went. Exit 0 when every step
-// answered as it should.
+// its stores, key file and device-password keys are there and private,
+// switches it to background mode, stops it twice and says how each step went
+// (a failed step with its reason). Exit 0 only when every step answered as it
+// should; a start that was refused (a data folder another user owns or may
+// write) says why, and nothing is looked for in the folder.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,8 +17,13 @@
 
 namespace {
 
-int Check(bool ok, const char* what) {
-  std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+// One step's line; a failed step gives its reason when it has one.
+int Check(bool ok, const char* what, const std::string& why = std::string()) {
+  if (ok || why.empty()) {
+    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+  } else {
+    std::printf("FAILED: %s: %s\n", what, why.c_str());
+  }
   return ok ? 0 : 1;
 }
 
@@ -42,7 +49,22 @@ int main(int argc, char** argv) {
     IPCAppContext ctx;
     failures += Check(ctx.SetDataPath(data) == 0, "data path set");
     int32_t id = 0;
-    failures += Check(ctx.StartApp(&id, 1, 0) == 0, "StartApp returned 0");
+    const int started = ctx.StartApp(&id, 1, 0);
+    const std::string refusal = ctx.GetStartRefusal();
+    failures += Check(started == 0, "StartApp returned 0", refusal);
+    if (!refusal.empty()) {
+      std::printf("start and stop: failed\n");
+      return 1;
+    }
+    failures += Check(ctx.GetDeviceKeyFailure().empty(), "device-password keys made", ctx.GetDeviceKeyFailure());
+    // The installation's own pairs, where the deployment names no key.
+    const char* const deployed[2] = {deployment_keys::kDevicePasswordKey1, deployment_keys::kDevicePasswordKey2};
+    for (int n = 1; n <= 2; ++n) {
+      if (ctx.GetDeploymentSettings().Has(deployed[n - 1])) continue;
+      const std::string name = "devices/password_key" + std::to_string(n) + ".key";
+      failures += Check(plat::private_is_owner_only((std::string(data) + "/" + name).c_str()) == 1,
+                        (name + " is the owner's alone").c_str());
+    }
     failures += Check(FileExists((std::string(data) + "/dev.db").c_str()) == 1, "dev.db exists");
     failures += Check(FileExists((std::string(data) + "/appconfig.db").c_str()) == 1, "appconfig.db exists");
     const std::string key_file = std::string(data) + "/" + kNvramKeyFileName;

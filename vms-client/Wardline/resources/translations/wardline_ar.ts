@@ -289,6 +289,14 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>IPCAPP_DATA_FOLDER_OPEN_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_FOLDER_FOREIGN_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation type="unfinished"></translation>
     </message>

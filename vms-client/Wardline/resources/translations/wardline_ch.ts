@@ -303,6 +303,14 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>程式無法啟動：沒有只有您能存取的執行期檔案資料夾可用。請檢查暫存資料夾與快取資料夾，然後重新啟動。</translation>
     </message>
     <message>
+        <source>IPCAPP_DATA_FOLDER_OPEN_FMT</source>
+        <translation>程式無法啟動：其他使用者可以寫入其資料夾 %1，該資料夾保存您的裝置及其密碼。請移除群組與其他使用者對該資料夾的寫入權限（chmod go-w）後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_FOLDER_FOREIGN_FMT</source>
+        <translation>程式無法啟動：其資料夾 %1 屬於另一位使用者。請以該使用者身分啟動程式，或將資料夾交給啟動程式的使用者，然後重新啟動。</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>系統設定</translation>
     </message>

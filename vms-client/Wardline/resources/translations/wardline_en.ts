@@ -303,6 +303,14 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>The program cannot start: no folder for its runtime files can be used that only you can reach. Please check your temporary folder and your cache folder, then restart.</translation>
     </message>
     <message>
+        <source>IPCAPP_DATA_FOLDER_OPEN_FMT</source>
+        <translation>The program cannot start: other users can write its data folder %1, where it keeps your devices and their passwords. Please take the write permission of group and others away from the folder (chmod go-w) and restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_FOLDER_FOREIGN_FMT</source>
+        <translation>The program cannot start: its data folder %1 belongs to another user. Please start the program as that user, or give the folder to the user who starts the program, then restart.</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>System Settings</translation>
     </message>

@@ -303,6 +303,14 @@ Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne 
         <translation>Das Programm kann nicht starten: Es gibt keinen nutzbaren Ordner für seine Laufzeitdateien, den nur Sie erreichen. Bitte prüfen Sie Ihren temporären Ordner und Ihren Cache-Ordner und starten Sie dann neu.</translation>
     </message>
     <message>
+        <source>IPCAPP_DATA_FOLDER_OPEN_FMT</source>
+        <translation>Das Programm kann nicht starten: Andere Benutzer können in seinen Datenordner %1 schreiben, in dem es Ihre Geräte und deren Passwörter aufbewahrt. Bitte entziehen Sie Gruppe und anderen das Schreibrecht für den Ordner (chmod go-w) und starten Sie neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_FOLDER_FOREIGN_FMT</source>
+        <translation>Das Programm kann nicht starten: Sein Datenordner %1 gehört einem anderen Benutzer. Bitte starten Sie das Programm als dieser Benutzer oder übergeben Sie den Ordner dem Benutzer, der das Programm startet, und starten Sie dann neu.</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>Systemeinstellungen</translation>
     </message>

@@ -1,11 +1,13 @@
 #include "shell/startup/ProgramMain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QTranslator>
 
+#include "platform/dir_safety.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/splash/HvSplashScreen.h"
 #include "shell/startup/AppGlobals.h"
@@ -33,10 +35,9 @@ void applyProgramLook(QApplication& app) {
 
 namespace {
 
-// Shows the program's notice (a text key) and waits until the user closes it.
-int showStartNotice(HvSingleApplication& app, const char* key) {
+// Shows the program's notice (a translated text) and waits until the user closes it.
+int showStartNotice(HvSingleApplication& app, const QString& text) {
   QString title = IPCStringConstant::tr("IPCAPP_NAME_CN");
-  QString text = IPCStringConstant::tr(key);
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: %s\n", text.toUtf8().constData());
   HvWarningDialog box(nullptr, 1, false);
   box.setAttribute(Qt::WA_QuitOnClose, true);
@@ -47,7 +48,21 @@ int showStartNotice(HvSingleApplication& app, const char* key) {
 
 int runSecondInstance(HvSingleApplication& app, int argc) {
   if (argc > 1) return 0;  // the argument went to the first instance already
-  return showStartNotice(app, IPCStringConstant::IPCAPP_APP_RUNNING);
+  return showStartNotice(app, IPCStringConstant::tr(IPCStringConstant::IPCAPP_APP_RUNNING));
+}
+
+// The data folder's owner and rights as the user must change them: which
+// folder, and whose it is or who else may write it.
+void showDataFolderRefusal(HvSingleApplication& app, const ShellSession& session) {
+  const plat::DirSafety& found = session.dataFolderSafety();
+  char why[1024];
+  plat::dir_safety_explain(session.folders().data, found, why, sizeof(why));
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: data folder refused, start ended: %s\n", why);
+  applyProgramLook(app);
+  const char* key = found.verdict == plat::kDirOtherOwner ? IPCStringConstant::IPCAPP_DATA_FOLDER_FOREIGN_FMT
+                                                          : IPCStringConstant::IPCAPP_DATA_FOLDER_OPEN_FMT;
+  const QString folder = QDir::toNativeSeparators(QString::fromLocal8Bit(session.folders().data));
+  showStartNotice(app, IPCStringConstant::tr(key).arg(folder));
 }
 
 }  // namespace
@@ -71,7 +86,7 @@ int HvProgramMain(int argc, char* argv[]) {
     // user is told why nothing opens; the start ends once the notice is closed.
     hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: single-instance lock unavailable, start ended\n");
     applyProgramLook(app);
-    showStartNotice(app, IPCStringConstant::IPCAPP_RUNTIME_FOLDER_UNUSABLE);
+    showStartNotice(app, IPCStringConstant::tr(IPCStringConstant::IPCAPP_RUNTIME_FOLDER_UNUSABLE));
     return 1;
   }
   if (app.isRunning()) {
@@ -82,6 +97,12 @@ int HvProgramMain(int argc, char* argv[]) {
   // The one copy of the folders and the deployment settings; it runs the back
   // end and the browser for the windows.
   ShellSession session;
+  if (session.dataFolderRefused()) {
+    // Another user owns the data folder or may write it: not even the log is
+    // made there. The user is told which folder and what to change.
+    showDataFolderRefusal(app, session);
+    return 1;
+  }
   globals.openProgramLog(&session);
   // As early as the single-instance check allows, and before the window opens
   // its bridge on 7568: the ports are probed and the back end starts while

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "platform/private_file.h"
+#include "platform/result.h"
 #include "shell/bridge/LocalStatusToken.h"
 #include "shell/process/BackendProcess.h"
 #include "shell/process/BrowserProcess.h"
@@ -17,7 +17,7 @@ ShellSession::ShellSession(const QString& programDir, QObject* parent) : QObject
   QString program = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
   str_copy_field(folders_.program, program.toLocal8Bit().constData());
   layOutFolders();
-  settings_.LoadFolders(folders_.program, folders_.data);
+  settings_.LoadFolders(folders_.program, dataFolderRefused_ ? "" : folders_.data);
   statusToken_ = makeLocalStatusToken();
   bridgeKey_ = makeLocalStatusToken();
   backend_.reset(new BackendProcess(program + "/server"));
@@ -33,9 +33,12 @@ void ShellSession::layOutFolders() {
   }
   str_format_bounded(folders_.log, sizeof(folders_.log), "%slog/", folders_.data);
   str_format_bounded(folders_.cache, sizeof(folders_.cache), "%scache/", folders_.data);
-  // The data folder holds the stores and the installation's key file.
+  // The data folder holds the stores and the installation's keys: taken only
+  // when it is the user's alone. One that another user owns or may write is
+  // left as it stands, nothing made in it.
   mkdir_p(folders_.data);
-  plat::private_dir_make(folders_.data);
+  dataFolderRefused_ = plat::dir_take_private(folders_.data, &dataFolderSafety_) == HV_PLAT_UNSAFE_DIR;
+  if (dataFolderRefused_) return;
   mkdir_p(folders_.log);
   mkdir_p(folders_.cache);
 }

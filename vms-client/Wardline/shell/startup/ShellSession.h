@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "context/deployment_settings.h"
+#include "platform/dir_safety.h"
 
 class BackendProcess;
 class BrowserProcess;
@@ -41,6 +42,11 @@ class ShellSession : public QObject {
   ~ShellSession() override;
 
   const ShellFolders& folders() const { return folders_; }
+  // True when another user owns the data folder or may write it: nothing was
+  // made or read in it (no log, no settings) and the program must not start.
+  bool dataFolderRefused() const { return dataFolderRefused_; }
+  // What the data folder was found to be (why it was refused).
+  const plat::DirSafety& dataFolderSafety() const { return dataFolderSafety_; }
   const DeploymentSettings& settings() const { return settings_; }
   QString programDir() const { return QString::fromLocal8Bit(folders_.program); }
   // This start's token shared with the back end (status socket, health request).
@@ -73,6 +79,8 @@ class ShellSession : public QObject {
   void layOutFolders();
 
   ShellFolders folders_;
+  plat::DirSafety dataFolderSafety_;
+  bool dataFolderRefused_ = false;
   DeploymentSettings settings_;
   QString statusToken_;
   QString bridgeKey_;

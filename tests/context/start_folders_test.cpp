@@ -1,0 +1,233 @@
+// The start and the folders it keeps stores and keys in: a data folder that
+// another user owns or may write refuses the start before anything is made,
+// read or migrated there, with a reason that names the folder and what to
+// change; a key folder devices/ that is not private fails the device-password
+// key step with its reason, and the start's summary (the headless start
+// program as delivered) says so with its exit code.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "context/internal/app_tasks.h"
+#include "context/ipc_app_context.h"
+#include "support/log_capture.h"
+#include "support/probe_process.h"
+#include "support/temp_dir.h"
+#include "tasks/message_texts.h"
+#include "tasks/sdk_utils.h"
+#include "util/hvwlog.h"
+#include "util/rsa_util.h"
+
+namespace {
+
+namespace folderfs = std::filesystem;
+
+constexpr uid_t kForeignUid = 4321;
+
+// How the case leaves a folder before the start.
+struct FolderState {
+  const char* name;
+  mode_t mode;
+  bool foreign;  // owned by another user (needs the superuser to make)
+};
+
+const FolderState kUnsafeFolders[] = {
+    {"group may write", 0770, false},
+    {"others may write", 0707, false},
+    {"shared with the sticky bit", 01777, false},
+    {"another user's", 0755, true},
+};
+
+// Makes path (when absent) and gives it the case's owner and mode. False
+// when the case needs the superuser and the test is not run as one.
+bool FolderPrepare(const std::string& path, const FolderState& state) {
+  if (state.foreign && geteuid() != 0) return false;
+  folderfs::create_directories(path);
+  if (state.foreign && chown(path.c_str(), kForeignUid, kForeignUid) != 0) return false;
+  return chmod(path.c_str(), state.mode) == 0;
+}
+
+// Everything below path: relative name, size and mode, sorted.
+std::vector<std::string> FolderListing(const std::string& path) {
+  std::vector<std::string> entries;
+  for (const auto& e : folderfs::recursive_directory_iterator(path)) {
+    struct stat st {};
+    lstat(e.path().c_str(), &st);
+    entries.push_back(folderfs::relative(e.path(), path).string() + " " + std::to_string(st.st_size) + " " +
+                      std::to_string(st.st_mode & 07777) + " " + std::to_string(st.st_uid));
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+std::string FolderLook(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return std::to_string(st.st_mode & 07777) + " " + std::to_string(st.st_uid);
+}
+
+// What the reason says must change, by the folder's state.
+std::string FolderFix(const FolderState& state) { return state.foreign ? "chown" : "chmod go-w"; }
+
+// A data folder of an earlier version: an empty dev.db (a store the start
+// would lay out and migrate) and a deployment.ini that names a key file.
+void PlantEarlierData(const std::string& data) {
+  std::ofstream(data + "/dev.db");
+  std::ofstream(data + "/deployment.ini") << "device.password_key1 = planted.pem\n";
+}
+
+TEST(sdk_app_setup_StartFolders, DataFolderOthersMayWriteOrOwnRefusesTheStartAndMakesNothing) {
+  bool skipped = false;
+  for (const FolderState& state : kUnsafeFolders) {
+    SCOPED_TRACE(state.name);
+    testsupport::TempDir dir;
+    const std::string data = dir.Sub("data");
+    folderfs::create_directory(data);
+    PlantEarlierData(data);
+    if (!FolderPrepare(data, state)) {
+      skipped = true;
+      continue;
+    }
+    const std::vector<std::string> before = FolderListing(data);
+    const std::string look = FolderLook(data);
+    IPCAppContext ctx;
+    ASSERT_EQ(ctx.SetDataPath(data.c_str()), 0);
+    testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_ERROR);
+    // The start task reports the refusal as a failed start.
+    IPCAPPSTARTTASK* task = new IPCAPPSTARTTASK(nullptr, &ctx, 0);
+    const uint32_t id = task->GetId();
+    task->SetResultQueue(ctx.GetAppOutQueue(1));
+    ASSERT_EQ(ctx.PostTask(task, 0), 0);
+    HVMESSAGE m{};
+    ASSERT_EQ(IPCUtils::WaitForResult(id, 15000, &m, ctx.GetAppOutQueue(1)), 0);
+    EXPECT_EQ(m.code, -1);
+    char text[512] = {};
+    ctx.GetStashedMessage(text, sizeof(text), nullptr, nullptr, static_cast<int32_t>(m.value));
+    EXPECT_EQ(std::string(text), IPCUtils::MessageText(1));
+    EXPECT_FALSE(ctx.IsStarted());
+    const std::string why = ctx.GetStartRefusal();
+    EXPECT_EQ(why.rfind("the data folder " + data + " ", 0), 0u) << why;
+    EXPECT_NE(why.find(FolderFix(state)), std::string::npos) << why;
+    const std::string logged = log.Text();
+    EXPECT_NE(logged.find("IPCAppContext:: App start refused, nothing is made in it: " + why), std::string::npos);
+    // Nothing made, migrated or narrowed, and its settings were not read
+    // (they name a key file that is not there).
+    EXPECT_EQ(FolderListing(data), before);
+    EXPECT_EQ(FolderLook(data), look);
+    EXPECT_EQ(logged.find("cannot be read"), std::string::npos) << logged;
+    // The folder made the user's alone again: the same context starts, reads
+    // the folder's settings and lays out its store, and the refusal is gone.
+    ASSERT_EQ(chown(data.c_str(), geteuid(), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(data.c_str(), 0700), 0);
+    EXPECT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
+    EXPECT_EQ(ctx.GetStartRefusal(), "");
+    EXPECT_EQ(ctx.GetDeviceKeyFailure(), "device.password_key1 cannot be read");
+    EXPECT_GT(folderfs::file_size(data + "/dev.db"), 0u);
+    EXPECT_EQ(ctx.StopApp(nullptr, 1), 0);
+  }
+  IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
+  if (skipped) GTEST_SKIP() << "another user's data folder needs the superuser to be made (chown)";
+}
+
+TEST(sdk_app_setup_StartFolders, KeyFolderThatIsNotPrivateFailsTheKeyStepWithItsReason) {
+  bool skipped = false;
+  for (const FolderState& state : kUnsafeFolders) {
+    SCOPED_TRACE(state.name);
+    testsupport::TempDir dir;
+    const std::string data = dir.Sub("data");
+    const std::string keys = data + "/devices";
+    folderfs::create_directory(data);
+    if (!FolderPrepare(keys, state)) {
+      skipped = true;
+      continue;
+    }
+    const std::string look = FolderLook(keys);
+    IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
+    IPCAppContext ctx;
+    ASSERT_EQ(ctx.SetDataPath(data.c_str()), 0);
+    testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_ERROR);
+    // The start goes on (the stores are the data folder's); the step failed.
+    ASSERT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
+    const std::string why = ctx.GetDeviceKeyFailure();
+    EXPECT_EQ(why.rfind("no device-password key 1: the key folder " + keys + " ", 0), 0u) << why;
+    EXPECT_NE(why.find(FolderFix(state)), std::string::npos) << why;
+    EXPECT_NE(log.Text().find("IPCAppContext:: " + why), std::string::npos);
+    // The folder as it was, no key in it, and nothing is encrypted.
+    EXPECT_EQ(FolderLook(keys), look);
+    EXPECT_TRUE(folderfs::is_empty(keys));
+    char cipher[kRsaB64Size] = "";
+    EXPECT_EQ(IPCUtils::EncryptPasswordKey1("pass", 4, cipher), -1);
+    EXPECT_EQ(IPCUtils::EncryptPasswordKey2("pass", 4, cipher), -1);
+    EXPECT_EQ(ctx.StopApp(nullptr, 1), 0);
+  }
+  if (skipped) GTEST_SKIP() << "another user's key folder needs the superuser to be made (chown)";
+}
+
+// The headless start program as it is built: its summary and exit code.
+struct CliRun {
+  int code = -1;
+  std::string out;
+};
+
+CliRun StartCli(const std::string& data) {
+  testsupport::ProbeProcess cli({HV_SDK_START_STOP, "--data", data});
+  CliRun run;
+  run.out = cli.ReadAll();
+  run.code = cli.ExitCode();
+  return run;
+}
+
+TEST(sdk_start_cli_Steps, RefusedDataFolderAndFailedKeyStepAreToldNeverAllOk) {
+  struct Case {
+    const FolderState* state;
+    bool key_folder;  // the key folder devices/ is the case's; else the data folder
+  };
+  std::vector<Case> cases;
+  for (const FolderState& state : kUnsafeFolders) {
+    if (state.mode == 01777) continue;  // the platform's tests look at the sticky bit
+    cases.push_back({&state, false});
+    cases.push_back({&state, true});
+  }
+  bool skipped = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.state->name) + (c.key_folder ? ", key folder" : ", data folder"));
+    testsupport::TempDir dir;
+    const std::string data = dir.Sub("data");
+    folderfs::create_directory(data);
+    if (!c.key_folder) PlantEarlierData(data);
+    if (!FolderPrepare(c.key_folder ? data + "/devices" : data, *c.state)) {
+      skipped = true;
+      continue;
+    }
+    const std::vector<std::string> before = FolderListing(data);
+    const CliRun run = StartCli(data);
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("start and stop: failed\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("all steps ok"), std::string::npos) << run.out;
+    if (c.key_folder) {
+      EXPECT_NE(run.out.find("ok: StartApp returned 0\n"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("FAILED: device-password keys made: no device-password key 1: the key folder " + data +
+                             "/devices "),
+                std::string::npos)
+          << run.out;
+      EXPECT_TRUE(folderfs::is_empty(data + "/devices"));
+    } else {
+      EXPECT_NE(run.out.find("FAILED: StartApp returned 0: the data folder " + data + " "), std::string::npos)
+          << run.out;
+      EXPECT_EQ(FolderListing(data), before);
+    }
+    const size_t failed = run.out.find("FAILED: ");
+    ASSERT_NE(failed, std::string::npos);
+    EXPECT_NE(run.out.find(FolderFix(*c.state), failed), std::string::npos) << run.out;
+  }
+  if (skipped) GTEST_SKIP() << "another user's folders need the superuser to be made (chown)";
+}
+
+}  // namespace

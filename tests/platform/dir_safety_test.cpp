@@ -1,0 +1,171 @@
+// A folder for stores and keys is taken only when it is its user's alone: one
+// others may write (a sticky shared one too) or one another user owns is
+// refused and left as it was, with a reason that names the folder and what to
+// change; a private one loses every right of group and others.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/dir_safety.h"
+#include "platform/result.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace safefs = std::filesystem;
+
+constexpr uid_t kOtherUid = 4321;
+
+// What the case puts at the path before the look.
+enum SafetyStanding { kSafetyNothing, kSafetyFolder, kSafetyFile, kSafetyLinkToFolder, kSafetyOthersFolder };
+
+// Puts standing at path with mode (a folder's). False when it cannot be
+// planted here (another user's folder needs the superuser).
+bool SafetyPlant(const testsupport::TempDir& tmp, const std::string& path, SafetyStanding standing, mode_t mode) {
+  switch (standing) {
+    case kSafetyNothing:
+      return true;
+    case kSafetyFile:
+      return static_cast<bool>(std::ofstream(path) << "x");
+    case kSafetyFolder:
+    case kSafetyOthersFolder:
+      if (mkdir(path.c_str(), 0700) != 0 || chmod(path.c_str(), mode) != 0) return false;
+      return standing == kSafetyFolder ||
+             (geteuid() == 0 && chown(path.c_str(), kOtherUid, kOtherUid) == 0 && chmod(path.c_str(), mode) == 0);
+    case kSafetyLinkToFolder:
+      return mkdir(tmp.Sub("target").c_str(), 0700) == 0 && chmod(tmp.Sub("target").c_str(), mode) == 0 &&
+             symlink(tmp.Sub("target").c_str(), path.c_str()) == 0;
+  }
+  return false;
+}
+
+mode_t SafetyMode(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+uid_t SafetyOwner(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
+
+struct SafetyCase {
+  const char* name;
+  SafetyStanding standing;
+  mode_t mode;
+  int verdict;
+  int checked;   // dir_safety_check's result
+  int taken;     // dir_take_private's result
+  mode_t after;  // the folder's mode after the take (0: no folder)
+};
+
+void SafetyRun(const SafetyCase& c) {
+  SCOPED_TRACE(c.name);
+  testsupport::TempDir tmp;
+  const std::string path = tmp.Sub("data");
+  ASSERT_TRUE(SafetyPlant(tmp, path, c.standing, c.mode)) << "cannot plant";
+  const uid_t owner_before = SafetyOwner(path);
+  plat::DirSafety found;
+  EXPECT_EQ(plat::dir_safety_check(path.c_str(), plat::kDirOwnerUser, &found), c.checked);
+  EXPECT_EQ(found.verdict, c.verdict);
+  EXPECT_EQ(found.user, geteuid());
+  if (c.standing == kSafetyOthersFolder) {
+    EXPECT_EQ(found.owner, kOtherUid);
+  }
+  EXPECT_EQ(plat::dir_take_private(path.c_str(), &found), c.taken);
+  EXPECT_EQ(found.verdict, c.taken == HV_PLAT_OK ? plat::kDirPrivate : c.verdict);
+  if (c.after != 0) {
+    EXPECT_EQ(SafetyMode(path), c.after);
+    EXPECT_EQ(SafetyOwner(path), c.standing == kSafetyNothing ? geteuid() : owner_before);
+  }
+  if (c.taken != HV_PLAT_OK && c.after != 0) {
+    EXPECT_TRUE(safefs::is_empty(path));
+  }
+}
+
+TEST(PlatformDirSafety, LookAndTakeTellPrivateFromOpenFolders) {
+  const SafetyCase cases[] = {
+      {"nothing yet", kSafetyNothing, 0, plat::kDirAbsent, HV_PLAT_FAILED, HV_PLAT_OK, 0700},
+      {"owner only", kSafetyFolder, 0700, plat::kDirPrivate, HV_PLAT_OK, HV_PLAT_OK, 0700},
+      {"readable by all", kSafetyFolder, 0755, plat::kDirPrivate, HV_PLAT_OK, HV_PLAT_OK, 0700},
+      {"read-only", kSafetyFolder, 0500, plat::kDirPrivate, HV_PLAT_OK, HV_PLAT_OK, 0500},
+      {"group may write", kSafetyFolder, 0770, plat::kDirOpenToOthers, HV_PLAT_UNSAFE_DIR, HV_PLAT_UNSAFE_DIR, 0770},
+      {"others may write", kSafetyFolder, 0703, plat::kDirOpenToOthers, HV_PLAT_UNSAFE_DIR, HV_PLAT_UNSAFE_DIR, 0703},
+      {"shared with the sticky bit", kSafetyFolder, 01777, plat::kDirOpenToOthers, HV_PLAT_UNSAFE_DIR,
+       HV_PLAT_UNSAFE_DIR, 01777},
+      {"link to an open folder", kSafetyLinkToFolder, 0777, plat::kDirOpenToOthers, HV_PLAT_UNSAFE_DIR,
+       HV_PLAT_UNSAFE_DIR, 0777},
+      {"link to a private folder", kSafetyLinkToFolder, 0750, plat::kDirPrivate, HV_PLAT_OK, HV_PLAT_OK, 0700},
+      {"a file", kSafetyFile, 0, plat::kDirNotAFolder, HV_PLAT_FAILED, HV_PLAT_FAILED, 0},
+  };
+  for (const SafetyCase& c : cases) SafetyRun(c);
+}
+
+TEST(PlatformDirSafety, AnotherUsersFolderIsRefusedAndLeftAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a folder of another user (chown) needs the superuser";
+  const SafetyCase cases[] = {
+      {"owner only", kSafetyOthersFolder, 0700, plat::kDirOtherOwner, HV_PLAT_UNSAFE_DIR, HV_PLAT_UNSAFE_DIR, 0700},
+      {"readable by all", kSafetyOthersFolder, 0755, plat::kDirOtherOwner, HV_PLAT_UNSAFE_DIR, HV_PLAT_UNSAFE_DIR,
+       0755},
+      {"open to all", kSafetyOthersFolder, 0777, plat::kDirOtherOwner, HV_PLAT_UNSAFE_DIR, HV_PLAT_UNSAFE_DIR, 0777},
+  };
+  for (const SafetyCase& c : cases) SafetyRun(c);
+}
+
+// A folder the superuser owns is another user's for a user, unless the caller
+// trusts the superuser (a system folder it only reads).
+TEST(PlatformDirSafety, SuperusersFolderOnlyWhenTrusted) {
+  plat::DirSafety found;
+  ASSERT_EQ(SafetyOwner("/"), 0u);
+  ASSERT_EQ(SafetyMode("/") & 022, 0u);
+  EXPECT_EQ(plat::dir_safety_check("/", plat::kDirOwnerUserOrSuperuser, &found), HV_PLAT_OK);
+  EXPECT_EQ(plat::dir_safety_check("/", plat::kDirOwnerUser, &found), geteuid() == 0 ? HV_PLAT_OK : HV_PLAT_UNSAFE_DIR);
+  EXPECT_EQ(found.verdict, geteuid() == 0 ? plat::kDirPrivate : plat::kDirOtherOwner);
+  // Trusting the superuser never admits a folder open to others.
+  testsupport::TempDir tmp;
+  ASSERT_EQ(chmod(tmp.path().c_str(), 0777), 0);
+  EXPECT_EQ(plat::dir_safety_check(tmp.path().c_str(), plat::kDirOwnerUserOrSuperuser, &found), HV_PLAT_UNSAFE_DIR);
+  EXPECT_EQ(found.verdict, plat::kDirOpenToOthers);
+  EXPECT_EQ(found.mode, 0777u);
+  const int fd = open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(plat::dir_safety_check_fd(fd, plat::kDirOwnerUserOrSuperuser, &found), HV_PLAT_UNSAFE_DIR);
+  ASSERT_EQ(chmod(tmp.path().c_str(), 0700), 0);
+  EXPECT_EQ(plat::dir_safety_check_fd(fd, plat::kDirOwnerUser, &found), HV_PLAT_OK);
+  close(fd);
+}
+
+TEST(PlatformDirSafety, ReasonNamesTheFolderAndWhatToChange) {
+  char text[512];
+  plat::DirSafety open_to_all;
+  open_to_all.verdict = plat::kDirOpenToOthers;
+  open_to_all.owner = 1000;
+  open_to_all.user = 1000;
+  open_to_all.mode = 0777;
+  EXPECT_STREQ(plat::dir_safety_explain("/home/u/data", open_to_all, text, sizeof text),
+               "/home/u/data may be written by others than its owner (mode 0777): take their write right away "
+               "(chmod go-w '/home/u/data')");
+  plat::DirSafety foreign = open_to_all;
+  foreign.verdict = plat::kDirOtherOwner;
+  foreign.user = 0;
+  EXPECT_STREQ(plat::dir_safety_explain("/home/u/data", foreign, text, sizeof text),
+               "/home/u/data belongs to user 1000, not to user 0 who runs the program: give it to that user "
+               "(chown 0 '/home/u/data') or run the program as user 1000");
+  // Cut to the buffer, still terminated.
+  char small[8];
+  EXPECT_STREQ(plat::dir_safety_explain("/home/u/data", foreign, small, sizeof small), "/home/u");
+  // A parent that is missing: nothing is made, the folder is absent.
+  testsupport::TempDir tmp;
+  plat::DirSafety found;
+  EXPECT_EQ(plat::dir_take_private(tmp.Sub("missing/data").c_str(), &found), HV_PLAT_FAILED);
+  EXPECT_EQ(found.verdict, plat::kDirAbsent);
+  EXPECT_FALSE(safefs::exists(tmp.Sub("missing")));
+}
+
+}  // namespace
