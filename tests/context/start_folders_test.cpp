@@ -38,17 +38,21 @@ struct FolderState {
   bool foreign;  // owned by another user (needs the superuser to make)
 };
 
-const FolderState kUnsafeFolders[] = {
+const FolderState kOpenFolders[] = {
     {"group may write", 0770, false},
     {"others may write", 0707, false},
     {"shared with the sticky bit", 01777, false},
+};
+
+// Another user's folder, readable by all: made only by the superuser (chown).
+const FolderState kForeignFolders[] = {
     {"another user's", 0755, true},
 };
 
-// Makes path (when absent) and gives it the case's owner and mode. False
-// when the case needs the superuser and the test is not run as one.
+constexpr char kForeignSkip[] = "making a folder of another user (chown) needs the superuser";
+
+// Makes path (when absent) and gives it the case's owner and mode.
 bool FolderPrepare(const std::string& path, const FolderState& state) {
-  if (state.foreign && geteuid() != 0) return false;
   folderfs::create_directories(path);
   if (state.foreign && chown(path.c_str(), kForeignUid, kForeignUid) != 0) return false;
   return chmod(path.c_str(), state.mode) == 0;
@@ -83,18 +87,15 @@ void PlantEarlierData(const std::string& data) {
   std::ofstream(data + "/deployment.ini") << "device.password_key1 = planted.pem\n";
 }
 
-TEST(sdk_app_setup_StartFolders, DataFolderOthersMayWriteOrOwnRefusesTheStartAndMakesNothing) {
-  bool skipped = false;
-  for (const FolderState& state : kUnsafeFolders) {
+template <size_t N>
+void DataFolderRefusesTheStart(const FolderState (&states)[N]) {
+  for (const FolderState& state : states) {
     SCOPED_TRACE(state.name);
     testsupport::TempDir dir;
     const std::string data = dir.Sub("data");
     folderfs::create_directory(data);
     PlantEarlierData(data);
-    if (!FolderPrepare(data, state)) {
-      skipped = true;
-      continue;
-    }
+    ASSERT_TRUE(FolderPrepare(data, state));
     const std::vector<std::string> before = FolderListing(data);
     const std::string look = FolderLook(data);
     IPCAppContext ctx;
@@ -133,21 +134,17 @@ TEST(sdk_app_setup_StartFolders, DataFolderOthersMayWriteOrOwnRefusesTheStartAnd
     EXPECT_EQ(ctx.StopApp(nullptr, 1), 0);
   }
   IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
-  if (skipped) GTEST_SKIP() << "another user's data folder needs the superuser to be made (chown)";
 }
 
-TEST(sdk_app_setup_StartFolders, KeyFolderThatIsNotPrivateFailsTheKeyStepWithItsReason) {
-  bool skipped = false;
-  for (const FolderState& state : kUnsafeFolders) {
+template <size_t N>
+void KeyFolderFailsTheKeyStep(const FolderState (&states)[N]) {
+  for (const FolderState& state : states) {
     SCOPED_TRACE(state.name);
     testsupport::TempDir dir;
     const std::string data = dir.Sub("data");
     const std::string keys = data + "/devices";
     folderfs::create_directory(data);
-    if (!FolderPrepare(keys, state)) {
-      skipped = true;
-      continue;
-    }
+    ASSERT_TRUE(FolderPrepare(keys, state));
     const std::string look = FolderLook(keys);
     IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
     IPCAppContext ctx;
@@ -167,7 +164,24 @@ TEST(sdk_app_setup_StartFolders, KeyFolderThatIsNotPrivateFailsTheKeyStepWithIts
     EXPECT_EQ(IPCUtils::EncryptPasswordKey2("pass", 4, cipher), -1);
     EXPECT_EQ(ctx.StopApp(nullptr, 1), 0);
   }
-  if (skipped) GTEST_SKIP() << "another user's key folder needs the superuser to be made (chown)";
+}
+
+TEST(sdk_app_setup_StartFolders, DataFolderOthersMayWriteRefusesTheStartAndMakesNothing) {
+  DataFolderRefusesTheStart(kOpenFolders);
+}
+
+TEST(sdk_app_setup_StartFolders, DataFolderOfAnotherUserRefusesTheStartAndMakesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << kForeignSkip;
+  DataFolderRefusesTheStart(kForeignFolders);
+}
+
+TEST(sdk_app_setup_StartFolders, KeyFolderOthersMayWriteFailsTheKeyStepWithItsReason) {
+  KeyFolderFailsTheKeyStep(kOpenFolders);
+}
+
+TEST(sdk_app_setup_StartFolders, KeyFolderOfAnotherUserFailsTheKeyStepWithItsReason) {
+  if (geteuid() != 0) GTEST_SKIP() << kForeignSkip;
+  KeyFolderFailsTheKeyStep(kForeignFolders);
 }
 
 // The headless start program as it is built: its summary and exit code.
@@ -184,28 +198,25 @@ CliRun StartCli(const std::string& data) {
   return run;
 }
 
-TEST(sdk_start_cli_Steps, RefusedDataFolderAndFailedKeyStepAreToldNeverAllOk) {
+template <size_t N>
+void CliTellsTheFailedStep(const FolderState (&states)[N]) {
   struct Case {
     const FolderState* state;
     bool key_folder;  // the key folder devices/ is the case's; else the data folder
   };
   std::vector<Case> cases;
-  for (const FolderState& state : kUnsafeFolders) {
+  for (const FolderState& state : states) {
     if (state.mode == 01777) continue;  // the platform's tests look at the sticky bit
     cases.push_back({&state, false});
     cases.push_back({&state, true});
   }
-  bool skipped = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.state->name) + (c.key_folder ? ", key folder" : ", data folder"));
     testsupport::TempDir dir;
     const std::string data = dir.Sub("data");
     folderfs::create_directory(data);
     if (!c.key_folder) PlantEarlierData(data);
-    if (!FolderPrepare(c.key_folder ? data + "/devices" : data, *c.state)) {
-      skipped = true;
-      continue;
-    }
+    ASSERT_TRUE(FolderPrepare(c.key_folder ? data + "/devices" : data, *c.state));
     const std::vector<std::string> before = FolderListing(data);
     const CliRun run = StartCli(data);
     EXPECT_EQ(run.code, 1) << run.out;
@@ -227,7 +238,15 @@ TEST(sdk_start_cli_Steps, RefusedDataFolderAndFailedKeyStepAreToldNeverAllOk) {
     ASSERT_NE(failed, std::string::npos);
     EXPECT_NE(run.out.find(FolderFix(*c.state), failed), std::string::npos) << run.out;
   }
-  if (skipped) GTEST_SKIP() << "another user's folders need the superuser to be made (chown)";
+}
+
+TEST(sdk_start_cli_Steps, FoldersOthersMayWriteAreToldWithTheFailedStepNeverAllOk) {
+  CliTellsTheFailedStep(kOpenFolders);
+}
+
+TEST(sdk_start_cli_Steps, FoldersOfAnotherUserAreToldWithTheFailedStepNeverAllOk) {
+  if (geteuid() != 0) GTEST_SKIP() << kForeignSkip;
+  CliTellsTheFailedStep(kForeignFolders);
 }
 
 }  // namespace

@@ -200,46 +200,45 @@ TEST(ProgramStart, KilledFirstInstanceLeavesNothingThatBlocksTheNext) {
 // anything is put in it (no log, no GUID store, no cache): the user is told
 // in the program's notice which folder it is and what to change, and no
 // window opens.
-TEST(ProgramStart, DataFolderOfAnotherUserOrOpenToOthersRefusesTheStart) {
-  const struct {
-    const char* name;
-    QFile::Permissions perms;
-    bool foreign;
-    const char* notice;
-  } cases[] = {
-      {"others may write", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther, false,
-       "Wardline:: The program cannot start: other users can write its data folder %1,"},
-      {"group may write", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup, false,
-       "Wardline:: The program cannot start: other users can write its data folder %1,"},
-      {"another user's", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, true,
-       "Wardline:: The program cannot start: its data folder %1 belongs to another user."},
-  };
-  bool skipped = false;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.foreign && ::geteuid() != 0) {
-      skipped = true;
-      continue;
-    }
-    WardlineHome home;
-    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
-    const QString folder = home.DataFolder();
-    ASSERT_TRUE(QFile::setPermissions(folder, c.perms));
-    if (c.foreign) {
-      ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 4321, 4321), 0);
-    }
-    WardlineRun run(home);
-    ASSERT_TRUE(run.WaitForOutput(QString::fromUtf8(c.notice).arg(folder))) << run.Output().toStdString();
-    EXPECT_TRUE(run.Output().contains("Wardline:: data folder refused, start ended: " + folder))
-        << run.Output().toStdString();
-    EXPECT_FALSE(run.Output().contains("IPCAPP_DATA_FOLDER_")) << run.Output().toStdString();
-    EXPECT_EQ(run.Process().state(), QProcess::Running);  // the notice waits for the user
-    EXPECT_FALSE(run.Output().contains(kShown));
-    EXPECT_TRUE(
-        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
-    EXPECT_EQ(QFile::permissions(folder) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), c.perms);
+struct RefusedFolder {
+  const char* name;
+  QFile::Permissions perms;
+  bool foreign;  // owned by another user (chown: the superuser only)
+  const char* notice;
+};
+
+void ExpectDataFolderRefused(const RefusedFolder& c) {
+  SCOPED_TRACE(c.name);
+  WardlineHome home;
+  ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+  const QString folder = home.DataFolder();
+  ASSERT_TRUE(QFile::setPermissions(folder, c.perms));
+  if (c.foreign) {
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 4321, 4321), 0);
   }
-  if (skipped) GTEST_SKIP() << "another user's data folder needs the superuser to be made (chown)";
+  WardlineRun run(home);
+  ASSERT_TRUE(run.WaitForOutput(QString::fromUtf8(c.notice).arg(folder))) << run.Output().toStdString();
+  EXPECT_TRUE(run.Output().contains("Wardline:: data folder refused, start ended: " + folder))
+      << run.Output().toStdString();
+  EXPECT_FALSE(run.Output().contains("IPCAPP_DATA_FOLDER_")) << run.Output().toStdString();
+  EXPECT_EQ(run.Process().state(), QProcess::Running);  // the notice waits for the user
+  EXPECT_FALSE(run.Output().contains(kShown));
+  EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
+  EXPECT_EQ(QFile::permissions(folder) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), c.perms);
+}
+
+const QFile::Permissions kOwnerAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+const char kOpenNotice[] = "Wardline:: The program cannot start: other users can write its data folder %1,";
+
+TEST(ProgramStart, DataFolderOthersMayWriteRefusesTheStart) {
+  ExpectDataFolderRefused({"others may write", kOwnerAll | QFile::WriteOther, false, kOpenNotice});
+  ExpectDataFolderRefused({"group may write", kOwnerAll | QFile::WriteGroup, false, kOpenNotice});
+}
+
+TEST(ProgramStart, DataFolderOfAnotherUserRefusesTheStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a folder of another user (chown) needs the superuser";
+  ExpectDataFolderRefused({"another user's", kOwnerAll, true,
+                           "Wardline:: The program cannot start: its data folder %1 belongs to another user."});
 }
 
 TEST(ProgramStart, UnwritableDataFolderStillStartsWithConsoleLog) {
