@@ -171,7 +171,8 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   IPCAppContext& operator=(const IPCAppContext&) = delete;
 
   // ---- start, stop, mode (ipc_app_context.cpp): run on the handler thread by the application tasks
-  // 0, or the first failing set-up's code (the context stays not started).
+  // 0, or the first failing set-up's code (the context stays not started);
+  // -1 before any set-up when the data folder is refused (GetStartRefusal).
   virtual int Start(int32_t mode);
   // 0, or -1 when a store could not be closed.
   virtual int Stop();
@@ -649,7 +650,9 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   // already; then takes the settings' client texts. 0 when one was read or given.
   int LoadDeploymentSettings();
   void ApplyClientSettings();
-  // The device-password public keys: the deployment's, or this installation's pair.
+  // The device-password public keys: the deployment's, or this installation's
+  // pair. A key that cannot be had is left unset, its reason logged and kept
+  // (GetDeviceKeyFailure).
   void ApplyDevicePasswordKeys();
   // The public half of the installation's device-password pair number (1 or 2)
   // in the data folder, the pair made when missing; its folder devices/ is

@@ -247,7 +247,7 @@ void IPCAppContext::ApplyClientSettings() {
 // (devices/password_key<n>.key, owner-only, made at the first start, never the
 // same on two installations; the public half beside it in .pem for the
 // devices that hold the pair). A key that cannot be had leaves its encryption
-// refusing.
+// refusing, and the step's first reason is kept for the start's report.
 void IPCAppContext::ApplyDevicePasswordKeys() {
   std::string keys[2];
   std::string failure;
