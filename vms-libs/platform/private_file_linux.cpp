@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dir_safety.h"
 #include "platform/fs.h"
 #include "platform/random.h"
 #include "platform/result.h"
@@ -57,17 +58,11 @@ int open_publish_dir(const char* path, int* dir_fd, std::string* name) {
   // afterwards is never written.
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return record_errno();
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    const int r = record_errno();
+  // Another user who may write the folder could take or swap any name in it.
+  const int r = dir_safety_check_fd(fd, kDirOwnerUserOrSuperuser, nullptr);
+  if (r != HV_PLAT_OK) {
     close(fd);
     return r;
-  }
-  // Another user who may write the folder could take or swap any name in it.
-  if ((st.st_uid != geteuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    close(fd);
-    result_from_errno(EPERM);
-    return HV_PLAT_UNSAFE_DIR;
   }
   *dir_fd = fd;
   return HV_PLAT_OK;
