@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include "platform/clock.h"
 #include "tasks/message_texts.h"
 #include "support/log_capture.h"
 #include "util/error_stash.h"
@@ -71,7 +72,7 @@ TEST(sdk_texts_utils_Wait, TriesDecideLooksAndLogging) {
 
 // Without a pause the wait sleeps until the queue gets a post: another
 // thread's records wake it (the first one posted is not the awaited one), and
-// with nothing posted it ends after about tries milliseconds.
+// with nothing posted it ends once tries milliseconds have passed.
 TEST(sdk_texts_utils_Wait, WithoutAPauseTheNextPostEndsTheSleep) {
   Queue queue;
   std::thread poster([&] {
@@ -83,10 +84,25 @@ TEST(sdk_texts_utils_Wait, WithoutAPauseTheNextPostEndsTheSleep) {
   poster.join();
   EXPECT_EQ(42u, out.value);
 
+  // The installed clock moves in steps until the wait gives up; the system's
+  // own minute never passes meanwhile, so only the moved clock can end it, and
+  // not before the whole limit has passed on it.
   testsupport::LogCapture log(6, 4);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(-2, IPCUtils::WaitForResult(10, 30, &out, &queue.q));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+  plat::FakeClock clock;
+  plat::ScopedClockSource scoped(&clock);
+  const int64_t start_ms = clock.MonotonicMs();
+  std::atomic<bool> waiting{true};
+  std::thread mover([&] {
+    while (waiting.load()) {
+      clock.AdvanceMs(1000);
+      std::this_thread::yield();
+    }
+  });
+  const int r = IPCUtils::WaitForResult(10, 60000, &out, &queue.q);
+  waiting.store(false);
+  mover.join();
+  EXPECT_EQ(-2, r);
+  EXPECT_GE(clock.MonotonicMs() - start_ms, 60000);
   EXPECT_NE(log.Text().find(kTimeoutLine), std::string::npos);
 }
 
