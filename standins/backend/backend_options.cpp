@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include "util/secret_compare.h"
+
 namespace {
 
 bool ParsePort(const QString& text, int* out) {
@@ -44,6 +46,12 @@ BackendOptions ParseBackendOptions(const QStringList& args, const QString& defau
     if (f.open(QIODevice::ReadOnly)) o.token = QString::fromUtf8(f.readLine(256)).trimmed();
   }
   return o;
+}
+
+bool IsStatusToken(const QByteArray& shown, const QString& token) {
+  const QByteArray held = token.toUtf8();
+  return secret_equal(shown.constData(), static_cast<size_t>(shown.size()), held.constData(),
+                      static_cast<size_t>(held.size()));
 }
 
 QString MakeStatusTokenFile(const QString& dir) {

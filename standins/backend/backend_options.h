@@ -20,3 +20,7 @@ BackendOptions ParseBackendOptions(const QStringList& args, const QString& defau
 // With no token handed over, the back end makes one and leaves it in
 // <dir>/status.token (0600) for the program to read. Empty on failure.
 QString MakeStatusTokenFile(const QString& dir);
+
+// True when a peer shows the status token (compared in a time that does not
+// tell where a wrong one differs); an empty token matches nothing.
+bool IsStatusToken(const QByteArray& shown, const QString& token);

@@ -1,6 +1,6 @@
 #include "backend/backend_server.h"
 
-#include <QFile>
+#include <QTextStream>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +8,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
+#include "backend/backend_options.h"
 #include "backend/front_page.h"
 #include "backend/reply_script.h"
 #include "backend/status_hub.h"
@@ -42,6 +43,14 @@ const QRegularExpression& StartedPath() {
 }
 
 QByteArray ErrorBody(int code) { return "{\"errorCode\":" + QByteArray::number(code) + "}"; }
+
+// The routes that read or change the back end's state, whatever the method.
+bool IsStateRoute(const QString& path) {
+  return path == "/api/app/state" || path == "/api/app/state/events" || UtilityPath().match(path).hasMatch() ||
+         StartedPath().match(path).hasMatch();
+}
+
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
 
@@ -106,7 +115,7 @@ void BackendServer::OnReadable(QSslSocket* socket) {
     }
     socket->read(consumed);
     Keep(req.raw);
-    if (req.method == "GET" && req.path == "/api/app/state/events") {
+    if (req.method == "GET" && req.path == "/api/app/state/events" && ShowsToken(req)) {
       if (watchers_.size() >= kMaxWatchers) {
         socket->write(HttpReply(503, kJson, ErrorBody(DiscoverStore::kBadRequest), false));
         socket->disconnectFromHost();
@@ -149,12 +158,29 @@ void BackendServer::PushState() {
   for (QSslSocket* w : watchers_) w->write("data: " + state + "\n\n");
 }
 
+bool BackendServer::ShowsToken(const HttpRequest& req) const {
+  return IsStatusToken(req.Header("X-Token"), token_);
+}
+
+QByteArray BackendServer::Refuse(const HttpRequest& req, int* status) {
+  // Another local user may try without end: the 1st, 2nd, 4th, 8th ... refusal
+  // is told. The path names no secret (the routes hold none).
+  ++refusals_;
+  if (IsPowerOfTwo(refusals_)) {
+    QTextStream(stderr) << "wardline-backend: refused a request to " << QString::fromUtf8(req.path)
+                        << " without the status token (" << refusals_ << " so far)\n";
+  }
+  *status = 401;
+  return ErrorBody(DiscoverStore::kBadRequest);
+}
+
 QByteArray BackendServer::Route(const HttpRequest& req, int* status, QByteArray* type) {
   const QString path = QString::fromUtf8(req.path);
   if (req.method == "GET" && (path == "/index.html" || path == "/")) {
     *type = "text/html;charset=UTF-8";
     return FrontPageHtml();
   }
+  if (IsStateRoute(path) && !ShowsToken(req)) return Refuse(req, status);
   if (req.method == "GET" && path == "/api/app/state") return StateJson();
 
   auto m = HealthPath().match(path);
@@ -162,7 +188,7 @@ QByteArray BackendServer::Route(const HttpRequest& req, int* status, QByteArray*
     QByteArray scripted;
     if (script_->Take("health", &scripted)) return scripted;
     // Alive only for the token of this run; anything else gets an empty body.
-    if (token_.isEmpty() || m.captured(1) != token_) {
+    if (!IsStatusToken(m.captured(1).toUtf8(), token_)) {
       *status = 401;
       return QByteArray();
     }
@@ -197,12 +223,8 @@ QByteArray BackendServer::Utility(const QByteArray& kind, const QByteArray& body
     return ErrorBody(DiscoverStore::kBadRequest);
   }
   last_forward_ = body;
-  if (!forward_record_.isEmpty()) {
-    QFile record(forward_record_);
-    if (!record.open(QIODevice::WriteOnly | QIODevice::Append) ||
-        record.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + "\n") < 0) {
-      return ErrorBody(DiscoverStore::kBadRequest);
-    }
+  if (forward_record_ != nullptr && !forward_record_->Append(QJsonDocument(o).toJson(QJsonDocument::Compact))) {
+    return ErrorBody(DiscoverStore::kBadRequest);
   }
   return ErrorBody(0);
 }

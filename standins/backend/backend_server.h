@@ -2,15 +2,22 @@
 // (0x16, a handshake record) and plain HTTP. Serves the health URL, the utility
 // API, the front-end page and its state (once, or as an event stream that sends
 // the state again each time it changes, so the page needs no polling), and hands
-// WebSocket upgrades to the status hub. GUI-thread only; owns its sockets.
+// WebSocket upgrades to the status hub. Every route that reads or changes the
+// back end's state (the utility API, the state and its stream, the page's start
+// notice) answers only a request whose X-Token header holds the status token;
+// any other gets 401 and changes nothing. The health URL carries the token in
+// its path; the page itself is the same text for everyone. GUI-thread only;
+// owns its sockets.
 #pragma once
 #include <QByteArray>
 #include <QList>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
+#include <memory>
 
 #include "backend/discover_store.h"
+#include "backend/forward_record.h"
 #include "backend/http_exchange.h"
 
 class QSslSocket;
@@ -30,10 +37,9 @@ class BackendServer : public QTcpServer {
   const QList<QByteArray>& Requests() const { return requests_; }
   void ClearRequests() { requests_.clear(); }
   QByteArray LastForward() const { return last_forward_; }
-  // Each window notice taken is also appended to this file (one body a line,
-  // written before the reply), so what arrived before the back end was ended
-  // can be read after it; none when empty.
-  void SetForwardRecord(const QString& path) { forward_record_ = path; }
+  // Each window notice taken is also appended to this record (see
+  // ForwardRecord); none until set.
+  void SetForwardRecord(const QString& path) { forward_record_.reset(new ForwardRecord(path)); }
   QByteArray StateJson() const;
 
  protected:
@@ -45,6 +51,10 @@ class BackendServer : public QTcpServer {
   // The reply to one request; status and content type through the out-parameters.
   QByteArray Route(const HttpRequest& req, int* status, QByteArray* content_type);
   QByteArray Utility(const QByteArray& kind, const QByteArray& body);
+  // True when the request shows the status token in its X-Token header.
+  bool ShowsToken(const HttpRequest& req) const;
+  // Answers a request that did not show the token (401), logging within bounds.
+  QByteArray Refuse(const HttpRequest& req, int* status);
   // Sends the state to every event-stream watcher when it differs from the last sent.
   void PushState();
 
@@ -57,7 +67,8 @@ class BackendServer : public QTcpServer {
   bool keep_requests_ = false;
   QList<QByteArray> requests_;
   QByteArray last_forward_;
-  QString forward_record_;
+  std::unique_ptr<ForwardRecord> forward_record_;
+  int refusals_ = 0;
   QList<QSslSocket*> watchers_;
   QByteArray pushed_state_;
 };

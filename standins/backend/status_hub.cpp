@@ -7,6 +7,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include "backend/backend_options.h"
 #include "backend/reply_script.h"
 
 namespace {
@@ -73,8 +74,8 @@ void StatusHub::OnText(QWebSocket* socket, const QString& text) {
       return;
     }
     // The token is the socket's only protection: a wrong one ends the connection.
-    const QString csrf = o.value("data").toObject().value("csrfToken").toString();
-    if (token_.isEmpty() || csrf != token_) {
+    const QByteArray csrf = o.value("data").toObject().value("csrfToken").toString().toUtf8();
+    if (!IsStatusToken(csrf, token_)) {
       Send(socket, R"({"errorCode":-1,"errorMsg":"bad token"})");
       socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "bad token");
       return;

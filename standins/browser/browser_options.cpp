@@ -27,6 +27,12 @@ BrowserOptions ParseBrowserOptions(const QStringList& args, const QString& app_d
       o.start_url = args[++i];
     } else if (a == "--bridge-key-file" && has_value) {
       o.bridge_key_file = args[++i];
+    } else if (a == "--backend-token-file" && has_value) {
+      o.backend_token_file = args[++i];
+    } else if (a == "--backend-port" && has_value) {
+      bool ok = false;
+      const int port = args[++i].toInt(&ok, 10);
+      if (ok && port > 0 && port <= 65535) o.backend_port = port;
     }
   }
   return o;

@@ -1,5 +1,6 @@
 // Command line of the browser stand-in. The program starts it with the bridge
-// key file; tests add the options below. Plain data after parsing.
+// key file and the back-end token file; tests add the options below. Plain data
+// after parsing.
 #pragma once
 #include <QString>
 #include <QUrl>
@@ -12,6 +13,9 @@ struct BrowserOptions {
   QString control;          // --control NAME (HV_BROWSER_CONTROL): local socket for test commands
   QString start_url;        // --url URL: load at start, before any bridge frame
   QString bridge_key_file;  // --bridge-key-file PATH: this start's bridge key (0600 file)
+  // --backend-token-file PATH: the status token the page's requests to the back end carry (0600 file)
+  QString backend_token_file;
+  int backend_port = 8100;  // --backend-port N: the port of the back end's origin
 };
 
 // The bridge address with this start's key as the query "key": the first line of

@@ -4,10 +4,13 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "browser/backend_token.h"
 #include "browser/browser_log.h"
 #include "browser/trusted_page.h"
 
-BrowserWindow::BrowserWindow(bool render, const QString& ca_path, BrowserLog* log) : log_(log) {
+BrowserWindow::BrowserWindow(bool render, const QString& ca_path, const QByteArray& backend_token, int backend_port,
+                             BrowserLog* log)
+    : log_(log) {
   setWindowTitle("cefclientbasic");
   resize(1024, 700);
   auto* layout = new QVBoxLayout(this);
@@ -17,7 +20,9 @@ BrowserWindow::BrowserWindow(bool render, const QString& ca_path, BrowserLog* lo
     return;
   }
   view_ = new QWebEngineView(this);
-  view_->setPage(new TrustedPage(ca_path, view_));
+  auto* page = new TrustedPage(ca_path, view_);
+  page->setUrlRequestInterceptor(new BackendTokenInterceptor(backend_token, backend_port, page));
+  view_->setPage(page);
   layout->addWidget(view_);
   connect(view_, &QWebEngineView::loadFinished, this,
           [this](bool ok) { log_->Write(ok ? "loaded" : "load-failed", view_->url().toString()); });

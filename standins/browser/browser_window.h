@@ -11,7 +11,10 @@ class QWebEngineView;
 class BrowserWindow : public QWidget {
   Q_OBJECT
  public:
-  BrowserWindow(bool render, const QString& ca_path, BrowserLog* log);
+  // backend_token: what the page's requests to the back end's origin (https on
+  // the loopback at backend_port) carry; none when empty.
+  BrowserWindow(bool render, const QString& ca_path, const QByteArray& backend_token, int backend_port,
+                BrowserLog* log);
   void slotLoadUrl(const QUrl& url);
   void slotReload();
 

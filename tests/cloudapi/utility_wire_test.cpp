@@ -1,5 +1,7 @@
 // The back-end utility requests on the wire, against a loopback HTTPS server that
 // records the exact bytes, and their readers against scripted replies.
+#include <functional>
+
 #include "cloudapi/hvwcommhlvms.h"
 #include "cloudapi_fixture.h"
 #include "comm/hv_json.h"
@@ -37,10 +39,44 @@ TEST_F(CloudApiUtility, GetDiscoverConfigRequest) {
   EXPECT_TRUE(HasHeader(r, "Referer: https://127.0.0.1:" + std::to_string(server_.port()) + "/")) << r;
   EXPECT_TRUE(HasHeader(r, "User-Agent: HALVERN_APP")) << r;
   EXPECT_TRUE(HasHeader(r, "Content-Type: application/json; charset=UTF-8")) << r;
-  for (const char* absent : {"Cookie:", "CSRF-TOKEN:", "SourceType:"}) {
+  for (const char* absent : {"Cookie:", "CSRF-TOKEN:", "SourceType:", "X-Token:"}) {
     EXPECT_EQ(r.find(absent), std::string::npos) << absent;
   }
   EXPECT_EQ(BodyOf(r), "{}");
+}
+
+// The program hands the engine its local status token: every utility request
+// carries it in X-Token and is otherwise the same request (no login session
+// appears, the body is unchanged). An over-long token is refused and the one
+// held stays.
+TEST_F(CloudApiUtility, TheLocalTokenGoesInItsOwnHeaderAndChangesNothingElse) {
+  const std::string token = "0123456789abcdef0123456789abcdef";
+  ASSERT_EQ(vms_->SetLocalToken(token.c_str()), 0);
+  EXPECT_EQ(vms_->SetLocalToken(std::string(64, 'a').c_str()), -1);
+  EXPECT_EQ(vms_->SetLocalToken(nullptr), -1);
+  struct Case {
+    const char* what;
+    std::function<int32_t()> send;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"getDiscoverConfig", [&] { return vms_->GetDiscoverConfig(kVms, &rig_.queue); }, "{}"},
+      {"setDiscoverConfig", [&] { return vms_->SetDiscoverConfig(kVms, 1, {}, {}, &rig_.queue); },
+       R"({"isDefault":"true","segmentList":[]})"},
+      {"messageForward", [&] { return vms_->MessageForward(kVms, 1, "web", "windowMode", &rig_.queue); },
+       R"({"message":{"openModal":true},"messageTo":"web","messageType":"windowMode"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reply(R"({"errorCode":0})");
+    ASSERT_EQ(Run("", c.send()), 0);
+    const std::string r = LastRequest();
+    EXPECT_TRUE(HasHeader(r, "X-Token: " + token)) << r;
+    for (const char* absent : {"Cookie:", "CSRF-TOKEN:", "SourceType:"}) {
+      EXPECT_EQ(r.find(absent), std::string::npos) << absent;
+    }
+    EXPECT_EQ(BodyOf(r), c.body);
+  }
 }
 
 TEST_F(CloudApiUtility, SetDiscoverConfigBodies) {

@@ -1,13 +1,14 @@
 // One table test per facility of the platform layer that callers reach only
 // indirectly: errno mapping, the result table and the errno detail kept for the log, the file-system calls (rename
 // without replace, free space and its injectable source, listings, descriptors, writes through the write-fault source),
-// the private files and folders, the pid-file reader, the wait for a started program and the connect result of a
-// non-blocking socket.
+// the private files and folders, the pid-file reader, the wait for a started program, the flags of a listening
+// socket and the connect result of a non-blocking socket.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -355,6 +356,42 @@ TEST(PlatformProcess, WaitGivesTheEndOfAStartedProgram) {
   }
   EXPECT_EQ(plat::process_wait(1, nullptr), HV_PLAT_FAILED);  // not a child of ours
   EXPECT_EQ(plat::process_wait(0, nullptr), HV_PLAT_FAILED);
+}
+
+// The longest accept queue is the system's own figure, and a listening socket
+// takes its flags: non-blocking accepts and a reusable address each only when asked.
+TEST(PlatformSocket, ListenFlagsAndTheSystemsLongestQueue) {
+  std::ifstream somaxconn("/proc/sys/net/core/somaxconn");
+  int granted = 0;
+  ASSERT_TRUE(somaxconn >> granted);
+  EXPECT_EQ(plat::server_socket_max_backlog(), granted);
+
+  plat::SocketAddress local;
+  local.addr[0] = 127;
+  local.addr[3] = 1;
+  struct Case {
+    int flags;
+    int reuse;
+    bool waits;
+  };
+  const Case cases[] = {{0, 0, true},
+                        {plat::kListenNonBlocking, 0, false},
+                        {plat::kListenReuseAddress, 1, true},
+                        {plat::kListenNonBlocking | plat::kListenReuseAddress, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    int fd = -1;
+    int err = 0;
+    ASSERT_EQ(HV_PLAT_OK, plat::server_socket_listen(local, c.flags, plat::server_socket_max_backlog(), &fd, &err));
+    int reuse = -1;
+    ASSERT_EQ(HV_PLAT_OK, plat::socket_get_option(fd, plat::kOptReuseAddr, &reuse));
+    EXPECT_EQ(reuse != 0 ? 1 : 0, c.reuse);
+    if (!c.waits) {  // nothing to take: a non-blocking accept says so at once
+      int accepted = -1;
+      EXPECT_EQ(plat::socket_accept(fd, &accepted, nullptr), HV_PLAT_WOULD_BLOCK);
+    }
+    plat::socket_close(fd);
+  }
 }
 
 TEST(PlatformSocket, ConnectResultTellsRefusedFromAccepted) {

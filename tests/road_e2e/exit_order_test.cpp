@@ -31,6 +31,11 @@ TEST_F(ExitRoad, TheWindowClosedNoticeReachesTheBackEndBeforeItIsEnded) {
   const QStringList notices = ReadText(record).split('\n', Qt::SkipEmptyParts);
   ASSERT_FALSE(notices.isEmpty());
   EXPECT_TRUE(notices.last().contains("\"openModal\":false")) << notices.join('\n').toStdString();
+  // Only the program's user may read what its page was told.
+  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  EXPECT_EQ(static_cast<int>(QFile::permissions(record) & others), 0)
+      << std::hex << static_cast<int>(QFile::permissions(record));
   EXPECT_TRUE(log.contains("BackendProcess:: back end")) << log.toStdString();
   EXPECT_FALSE(log.contains("ssl read failed")) << log.toStdString();
   EXPECT_FALSE(log.contains("unanswered at exit")) << log.toStdString();

@@ -77,6 +77,30 @@ TEST_F(NetworkSearchRoad, NetworkSearchRangeIsReadChangedAndSavedAtTheBackEnd) {
   EXPECT_EQ(FindWindow(run.Pid(), "Dialog", kDialogWidth), 0u);
   EXPECT_FALSE(home_.LogText().contains("Failed to connect to the internet"));
   Shot("road-main.png");  // the page as the user now sees it
+
+  // Another local user, without the run's token or with a wrong one of its
+  // length, is refused on the same back end and changes nothing there.
+  const QString discover = program_ + "/server/discover.json";
+  const QByteArray kept = ReadText(discover).toUtf8();
+  const QByteArray token = StatusToken();
+  ASSERT_EQ(token.size(), 32);
+  QByteArray wrong = token;
+  wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+  const QString api = "/api/v1/utility/5c8f1a7e39b64d02a1e6c7f83b9d0e4a";
+  for (const QByteArray& shown : {QByteArray(), wrong}) {
+    SCOPED_TRACE(shown.isNull() ? "no token" : "a wrong token");
+    QByteArray body;
+    EXPECT_EQ(BackendCall("GET", "/api/app/state", shown, &body), 401);
+    EXPECT_FALSE(body.contains("isDefault")) << body.constData();
+    EXPECT_EQ(BackendCall("POST", api + "/devices/setDiscoverConfig", shown, &body,
+                          R"({"isDefault":"false","segmentList":[{"start":167772161,"end":167772170}]})"),
+              401);
+    EXPECT_EQ(BackendCall("POST", api + "/messageForward", shown, &body,
+                          R"({"message":{"openModal":true},"messageTo":"web","messageType":"windowMode"})"),
+              401);
+  }
+  EXPECT_EQ(ReadText(discover).toUtf8(), kept);
+  EXPECT_TRUE(BackendState().value("lastForward").toString().contains("\"openModal\":false"));
   ASSERT_TRUE(run.Terminate());
   ExpectNoCloudRefusal(run);
 }

@@ -75,14 +75,20 @@ inline void Click(qulonglong window, int x, int y) {
   Xdo({"click", "1"});
 }
 
-// The back end's own account of what it keeps (plain HTTP on its port).
-inline QJsonObject BackendState() {
+// One request to the back end (plain HTTP on its port), with the X-Token
+// header when token is not null; the status code, the body into *body.
+inline int BackendCall(const QByteArray& method, const QString& path, const QByteArray& token, QByteArray* body,
+                       const QByteArray& payload = QByteArray()) {
   QNetworkAccessManager nam;
-  std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(QUrl("http://127.0.0.1:8100/api/app/state"))));
+  QNetworkRequest req(QUrl("http://127.0.0.1:8100" + path));
+  req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json; charset=UTF-8");
+  if (!token.isNull()) req.setRawHeader("X-Token", token);
+  std::unique_ptr<QNetworkReply> reply(nam.sendCustomRequest(req, method, payload));
   QEventLoop loop;
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) loop.exec();
-  return QJsonDocument::fromJson(reply->readAll()).object();
+  *body = reply->readAll();
+  return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 inline QJsonObject ReadJson(const QString& path) {
@@ -158,6 +164,18 @@ class ProgramRoad : public ::testing::Test {
                    line.startsWith("omnel-cloud-standin: cannot answer"))
           << line.toStdString();
     }
+  }
+
+  // The status token of the program's run, as the program left it for its back end.
+  QByteArray StatusToken() const {
+    QFile f(program_ + "/server/status.token");
+    return f.open(QIODevice::ReadOnly) ? f.readLine(256).trimmed() : QByteArray();
+  }
+  // The back end's own account of what it keeps, asked with the run's token.
+  QJsonObject BackendState() const {
+    QByteArray body;
+    BackendCall("GET", "/api/app/state", StatusToken(), &body);
+    return QJsonDocument::fromJson(body).object();
   }
 
   WardlineHome home_;

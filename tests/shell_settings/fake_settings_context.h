@@ -75,7 +75,7 @@ class FakeSettingsContext : public ShellContext {
   int StartApp(int32_t*, int, int) override { return 0; }
   int StopApp(int32_t*, int) override { return 0; }
   int SetDeploymentSettings(const DeploymentSettings&) override { return 0; }
-  int SetVmsAddress(const char*, int32_t) override { return -1; }
+  int SetVmsAddress(const char*, int32_t, const char*) override { return -1; }
   int SetDataPath(const char* path) override { return str_copy_field(dataPath, path); }
   int SetExternalDataPath(const char* path) override { return str_copy_field(externalPath, path); }
   int SetCachePath(const char*) override { return 0; }

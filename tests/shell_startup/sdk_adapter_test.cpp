@@ -86,7 +86,7 @@ TEST_F(SdkAdapter, PathsAreTheContextsOwn) {
 
 TEST_F(SdkAdapter, VmsObjectIsPointedAtTheBackEndOnceItExists) {
   // Before the start there is no request object: a loud failure, not 0.
-  EXPECT_EQ(adapter_->SetVmsAddress("127.0.0.1", 8100), -1);
+  EXPECT_EQ(adapter_->SetVmsAddress("127.0.0.1", 8100, "7f3a9c"), -1);
   EXPECT_EQ(adapter_->GetCloudLoginState(), 0);
 
   ASSERT_EQ(adapter_->SetDataPath((data_.path() + "/").c_str()), 0);
@@ -95,8 +95,11 @@ TEST_F(SdkAdapter, VmsObjectIsPointedAtTheBackEndOnceItExists) {
   ASSERT_EQ(adapter_->StartApp(&id, 1, 0), 0);
   HVWCOMMHL* vms = ctx().GetVMSComm();
   ASSERT_NE(vms, nullptr);
-  EXPECT_EQ(adapter_->SetVmsAddress(nullptr, 8100), -1);
-  ASSERT_EQ(adapter_->SetVmsAddress("127.0.0.1", 8100), 0);
+  EXPECT_EQ(adapter_->SetVmsAddress(nullptr, 8100, "7f3a9c"), -1);
+  // A token the engine cannot hold whole points the object nowhere new.
+  EXPECT_EQ(adapter_->SetVmsAddress("192.0.2.7", 9443, std::string(64, 'a').c_str()), -1);
+  EXPECT_STRNE(vms->GetIPDomain(), "192.0.2.7");
+  ASSERT_EQ(adapter_->SetVmsAddress("127.0.0.1", 8100, "7f3a9c"), 0);
   EXPECT_STREQ(vms->GetIPDomain(), "127.0.0.1");
   EXPECT_EQ(vms->GetPort(), 8100);
   EXPECT_EQ(adapter_->GetCloudLoginState(), ctx().GetCloudLoginState());

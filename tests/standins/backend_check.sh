@@ -33,6 +33,10 @@ start_backend
 expect_eq "app.pid holds the started pid" "$started" "$(head -n1 "$srv/app.pid")"
 expect_eq "ca.key is private" "600" "$(stat -c %a "$srv/ca.key")"
 
+# The utility API without the status token: refused.
+expect_eq "utility API without the token" "401" "$(curl -s -o /dev/null -w '%{http_code}' --cacert "$srv/ca.pem" \
+  "https://127.0.0.1:$port/api/v1/utility/5c8f1a7e39b64d02a1e6c7f83b9d0e4a/devices/getDiscoverConfig" -d '{}')"
+
 # Health URL: any non-empty body means alive; a wrong token gets an empty body.
 while read -r name tok want; do
   body=$(curl -s "http://localhost:$port/api/v1/vms/$tok/users/current")
@@ -50,7 +54,7 @@ CASES
 https() {  # path body
   curl -s --cacert "$srv/ca.pem" "https://127.0.0.1:$port$1" \
     -H 'Content-Type: application/json; charset=UTF-8' -H 'Referer: https://127.0.0.1:8100/' \
-    -H 'User-Agent: HALVERN_APP' -d "$2"
+    -H 'User-Agent: HALVERN_APP' -H "X-Token: $token" -d "$2"
 }
 api=/api/v1/utility/5c8f1a7e39b64d02a1e6c7f83b9d0e4a
 
@@ -72,7 +76,7 @@ CASES
 # The page's state stream: the state at once, then again when a change comes
 # (here a range set), without a further request from the watcher.
 stream="$work/stream.txt"
-curl -s -N --cacert "$srv/ca.pem" "https://127.0.0.1:$port/api/app/state/events" >"$stream" &
+curl -s -N --cacert "$srv/ca.pem" -H "X-Token: $token" "https://127.0.0.1:$port/api/app/state/events" >"$stream" &
 watcher=$!
 pids+=("$watcher")
 for _ in $(seq 200); do grep -q '^data: ' "$stream" 2>/dev/null && break; sleep 0.05; done

@@ -7,6 +7,8 @@
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTcpSocket>
+#include <QWebSocket>
 #include <memory>
 
 #include "standin_process.h"
@@ -27,7 +29,6 @@ class BackendFixture {
   // is the one the stand-in finds at its start and keeps, so a test that trusts it
   // already need not wait for the stand-in to know what to trust.
   bool Start(const QByteArray& ca_pem = {}, const QByteArray& ca_key_pem = {}) {
-    dir_ = QString::fromStdString(tmp_.path());
     if (!WriteText(dir_ + "/status.token", kToken, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
     if (!ca_pem.isEmpty() && (!WriteText(dir_ + "/ca.key", ca_key_pem, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
                               !WriteText(dir_ + "/ca.pem", ca_pem, QFileDevice::ReadOwner | QFileDevice::WriteOwner))) {
@@ -47,7 +48,28 @@ class BackendFixture {
   void WithoutControl() { control_ = false; }
 
   int port() const { return port_; }
+
+  // One request over plain HTTP on the back end's port (a fresh connection,
+  // closed after the reply), with the X-Token header when token is not null;
+  // the whole reply, head and body (empty when none came).
+  QByteArray Call(const QByteArray& method, const QByteArray& path, const QByteArray& token,
+                  const QByteArray& body = {}) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
+    if (!socket.waitForConnected(5000)) return QByteArray();
+    QByteArray request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!token.isNull()) request += "X-Token: " + token + "\r\n";
+    request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    socket.write(request);
+    QByteArray reply;
+    while (socket.waitForReadyRead(5000)) reply += socket.readAll();
+    return reply;
+  }
+  // The status code of a reply Call returned (0 for none).
+  static int StatusOf(const QByteArray& reply) { return reply.mid(9, 3).toInt(); }
+  static QByteArray BodyOf(const QByteArray& reply) { return reply.mid(reply.indexOf("\r\n\r\n") + 4); }
   qint64 pid() { return proc_.process().processId(); }
+  // The stand-in's folder (there before Start, for files it should find).
   const QString& dir() const { return dir_; }
 
   QSslConfiguration Tls() const {
@@ -75,11 +97,50 @@ class BackendFixture {
 
   testsupport::TempDir tmp_{"standins"};
   StandinProcess proc_;
-  QString dir_;
+  QString dir_ = QString::fromStdString(tmp_.path());
   int port_ = 0;
   int control_port_ = 0;
   bool control_ = true;
   QNetworkAccessManager nam_;
+};
+
+// The program's VMS id, which the status socket and the utility paths name.
+constexpr char kBackendVmsId[] = "5c8f1a7e39b64d02a1e6c7f83b9d0e4a";
+
+// A status client that keeps every text frame it receives.
+class StatusClient {
+ public:
+  explicit StatusClient(BackendFixture* backend, bool tls = true, const QString& vms = kBackendVmsId) {
+    if (tls) socket_.setSslConfiguration(backend->Tls());
+    QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& t) { frames_.append(t); });
+    QObject::connect(&socket_, &QWebSocket::disconnected, [this]() { gone_ = true; });
+    socket_.open(QUrl(
+        QString("%1://127.0.0.1:%2/api/app/vms/%3/ws/status").arg(tls ? "wss" : "ws").arg(backend->port()).arg(vms)));
+  }
+  bool Open() {
+    return Until([this]() { return socket_.state() == QAbstractSocket::ConnectedState || gone_; }) && !gone_;
+  }
+  void Send(const QString& text) { socket_.sendTextMessage(text); }
+  bool WaitFrames(int n) {
+    return Until([&]() { return frames_.size() >= n || gone_; }) && frames_.size() >= n;
+  }
+  bool WaitGone() {
+    return Until([this]() { return gone_; });
+  }
+  const QStringList& frames() const { return frames_; }
+
+  // connect with the token, then the two subscriptions; true when all three are answered.
+  bool Login(const QString& token = BackendFixture::kToken) {
+    Send(QString(R"({"method":"connect","data":{"csrfToken":"%1"}})").arg(token));
+    Send(QString(R"({"method":"subscribe","topic":"/topic/vms/%1/device-forward"})").arg(kBackendVmsId));
+    Send(QString(R"({"method":"subscribe","topic":"/topic/vms/%1/interface-start-up"})").arg(kBackendVmsId));
+    return WaitFrames(3);
+  }
+
+ private:
+  QWebSocket socket_;
+  QStringList frames_;
+  bool gone_ = false;
 };
 
 }  // namespace standins_test

@@ -31,7 +31,8 @@ TEST(StandinsBackendMemory, WithoutAControlEndpointNoRequestIsKept) {
   backend.WithoutControl();
   ASSERT_TRUE(backend.Start());
   const QByteArray body(256 * 1024, 'x');
-  const QByteArray request = "POST /api/v1/utility/abc/messageForward HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+  const QByteArray request = "POST /api/v1/utility/abc/messageForward HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Token: " +
+                             QByteArray(BackendFixture::kToken) + "\r\nContent-Length: " +
                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   const auto send = [&]() {
     QTcpSocket socket;

@@ -9,43 +9,7 @@
 namespace standins_test {
 namespace {
 
-constexpr char kVms[] = "5c8f1a7e39b64d02a1e6c7f83b9d0e4a";
-
-// A status client that keeps every text frame it receives.
-class StatusClient {
- public:
-  explicit StatusClient(BackendFixture* backend, bool tls = true, const QString& vms = kVms) {
-    if (tls) socket_.setSslConfiguration(backend->Tls());
-    QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& t) { frames_.append(t); });
-    QObject::connect(&socket_, &QWebSocket::disconnected, [this]() { gone_ = true; });
-    socket_.open(QUrl(
-        QString("%1://127.0.0.1:%2/api/app/vms/%3/ws/status").arg(tls ? "wss" : "ws").arg(backend->port()).arg(vms)));
-  }
-  bool Open() {
-    return Until([this]() { return socket_.state() == QAbstractSocket::ConnectedState || gone_; }) && !gone_;
-  }
-  void Send(const QString& text) { socket_.sendTextMessage(text); }
-  bool WaitFrames(int n) {
-    return Until([&]() { return frames_.size() >= n || gone_; }) && frames_.size() >= n;
-  }
-  bool WaitGone() {
-    return Until([this]() { return gone_; });
-  }
-  const QStringList& frames() const { return frames_; }
-
-  // connect with the token, then the two subscriptions; true when all three are answered.
-  bool Login(const QString& token = BackendFixture::kToken) {
-    Send(QString(R"({"method":"connect","data":{"csrfToken":"%1"}})").arg(token));
-    Send(QString(R"({"method":"subscribe","topic":"/topic/vms/%1/device-forward"})").arg(kVms));
-    Send(QString(R"({"method":"subscribe","topic":"/topic/vms/%1/interface-start-up"})").arg(kVms));
-    return WaitFrames(3);
-  }
-
- private:
-  QWebSocket socket_;
-  QStringList frames_;
-  bool gone_ = false;
-};
+constexpr const char* kVms = kBackendVmsId;
 
 TEST(StandinsStatusSocket, ConnectAndSubscribeOverPlainAndTls) {
   BackendFixture backend;
@@ -116,6 +80,7 @@ TEST(StandinsStatusSocket, FrontEndStartReachesSubscribersBeforeAndAfter) {
   QNetworkAccessManager nam;
   QNetworkRequest req(QUrl(QString("https://127.0.0.1:%1/api/app/vms/%2/started").arg(backend.port()).arg(kVms)));
   req.setSslConfiguration(backend.Tls());
+  req.setRawHeader("X-Token", BackendFixture::kToken);  // which its browser adds
   std::unique_ptr<QNetworkReply> reply(nam.post(req, QByteArray()));
   ASSERT_TRUE(Until([&]() { return reply->isFinished(); }));
   EXPECT_EQ(reply->readAll(), R"({"errorCode":0})");

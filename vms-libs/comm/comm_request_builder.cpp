@@ -777,6 +777,7 @@ int CommRequestBuilder::PrepareHttp(CommMethod* m, HV_HTTPCLIENT* client, const 
     if (protocol_ & HVWCOMM_PROTOCOL_BUSINESS_VMS)
       client->SetHeader(kHdrReferer, Format("https://%s:%d/", s.host, s.port).c_str());
   }
+  if (s.localToken[0] != '\0') client->SetHeader(kHdrXToken, s.localToken);
   if (BuildUrlPath(m, comm, client, s, change) != 0) return HV_COMM_PARSE;
   return HV_COMM_OK;
 }

@@ -74,6 +74,7 @@ int HVWCOMMHL::GetCsrfToken(char* out, size_t cap) const {
 }
 int HVWCOMMHL::SetCsrfToken(const char* text) { return engine_ != nullptr ? engine_->SetCsrfToken(text) : -1; }
 int HVWCOMMHL::SetBizToken(const char* text) { return engine_ != nullptr ? engine_->SetBizToken(text) : -1; }
+int HVWCOMMHL::SetLocalToken(const char* text) { return engine_ != nullptr ? engine_->SetLocalToken(text) : -1; }
 int HVWCOMMHL::GetLoginFailInfo(int32_t* code, int32_t* time, int32_t* maxTime) const {
   return engine_ != nullptr ? engine_->GetLoginFailInfo(code, time, maxTime) : -1;
 }

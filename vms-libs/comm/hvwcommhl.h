@@ -54,6 +54,7 @@ class HVWCOMMHL {
   int GetCsrfToken(char* out, size_t cap) const;
   int SetCsrfToken(const char* text);
   int SetBizToken(const char* text);
+  int SetLocalToken(const char* text);
   int GetLoginFailInfo(int32_t* code, int32_t* time, int32_t* maxTime) const;
   int SetLoginFailCode(int32_t code);
   int GetRegionState() const;

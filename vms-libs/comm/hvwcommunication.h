@@ -258,6 +258,11 @@ class HVWCOMMUNICATION {
   int GetCsrfToken(char* out, size_t cap) const;
   int SetCsrfToken(const char* text);
   int SetBizToken(const char* text);
+  // The token the local back end takes on its utility routes, sent in the
+  // X-Token header of every request (none when empty). Not part of the login
+  // session: a login or log-out leaves it. -1 for a null or over-long text,
+  // which leaves the one held.
+  int SetLocalToken(const char* text);
   int SetCloudAccessID(const char* text);
   int GetCloudAccessID(char* out, size_t cap) const;
   int SetClientInfo(const char* text);
@@ -510,6 +515,7 @@ class HVWCOMMUNICATION {
   char token_[COMM_TOKEN_LEN] = "";
   char csrfToken_[COMM_TOKEN_LEN] = "";
   char bizToken_[COMM_TOKEN_LEN] = "";
+  char localToken_[COMM_TOKEN_LEN] = "";
   char cloudAccessId_[COMM_TOKEN_LEN] = "";
   uint32_t protocol_ = 0;
   int32_t serial_ = 0;

@@ -22,6 +22,7 @@ CommRequestSession HVWCOMMUNICATION::Session() const {
   s.token = token_;
   s.csrfToken = csrfToken_;
   s.bizToken = bizToken_;
+  s.localToken = localToken_;
   s.extraQuery = extraQuery_;
   return s;
 }

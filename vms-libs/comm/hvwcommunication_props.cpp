@@ -83,6 +83,12 @@ int HVWCOMMUNICATION::SetCsrfToken(const char* text) {
   str_copy_field(csrfToken_, text);
   return 0;
 }
+int HVWCOMMUNICATION::SetLocalToken(const char* text) {
+  if (text == nullptr || strlen(text) >= sizeof localToken_) return -1;
+  SemGuard guard(&lock_);
+  str_copy_field(localToken_, text);
+  return 0;
+}
 int HVWCOMMUNICATION::SetBizToken(const char* text) {
   if (text == nullptr) return -1;
   SemGuard guard(&lock_);

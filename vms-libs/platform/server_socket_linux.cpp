@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/result.h"
 
@@ -22,15 +25,16 @@ void server_note_error(int* sys_error, int value) {
 
 }  // namespace
 
-int server_socket_listen(const SocketAddress& local, int nonblocking, int backlog, int* fd, int* sys_error) {
+int server_socket_listen(const SocketAddress& local, int flags, int backlog, int* fd, int* sys_error) {
   if (fd == nullptr) return HV_PLAT_FAILED;
   *fd = -1;
   int s = -1;
-  if (socket_open_stream(local.family, nonblocking, &s) != HV_PLAT_OK) {
+  if (socket_open_stream(local.family, (flags & kListenNonBlocking) != 0 ? 1 : 0, &s) != HV_PLAT_OK) {
     server_note_error(sys_error, socket_last_error());
     return HV_PLAT_FAILED;
   }
-  if (socket_bind(s, local) != HV_PLAT_OK || socket_listen(s, backlog) != HV_PLAT_OK) {
+  if (((flags & kListenReuseAddress) != 0 && socket_set_option(s, kOptReuseAddr, 1) != HV_PLAT_OK) ||
+      socket_bind(s, local) != HV_PLAT_OK || socket_listen(s, backlog) != HV_PLAT_OK) {
     server_note_error(sys_error, socket_last_error());
     socket_close(s);
     return HV_PLAT_FAILED;
@@ -38,6 +42,22 @@ int server_socket_listen(const SocketAddress& local, int nonblocking, int backlo
   server_note_error(sys_error, 0);
   *fd = s;
   return HV_PLAT_OK;
+}
+
+int server_socket_max_backlog() {
+  int granted = 0;
+  if (FILE* f = std::fopen("/proc/sys/net/core/somaxconn", "re")) {
+    char line[32] = {};
+    if (std::fgets(line, sizeof(line), f) != nullptr) {
+      char* end = nullptr;
+      errno = 0;
+      const long value = std::strtol(line, &end, 10);
+      const bool whole = end != line && (*end == '\n' || *end == '\0');
+      if (errno == 0 && whole && value > 0 && value <= INT_MAX) granted = static_cast<int>(value);
+    }
+    std::fclose(f);
+  }
+  return granted > 0 ? granted : SOMAXCONN;
 }
 
 int socket_set_keepalive_timing(int fd, int32_t idle_ms, int32_t interval_ms, int* sys_error) {

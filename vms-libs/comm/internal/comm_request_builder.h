@@ -34,6 +34,7 @@ struct CommRequestSession {
   const char* token = "";  // a text, or a number in its first 4 bytes
   const char* csrfToken = "";
   const char* bizToken = "";
+  const char* localToken = "";  // the local back end's, sent as X-Token ("" none)
   const char* extraQuery = "";
 };
 

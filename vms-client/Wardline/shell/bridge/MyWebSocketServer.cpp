@@ -12,23 +12,22 @@
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
 
+#include "platform/result.h"
+#include "platform/server_socket.h"
 #include "platform/socket.h"
 #include "shell/bridge/BridgeFrames.h"
 #include "shell/bridge/LocalStatusToken.h"
 #include "shell/common/ShellCommon.h"
 #include "util/hvwlog.h"
+#include "util/secret_compare.h"
 
 namespace {
 constexpr int kHealthTimeoutMs = 10000;
 
-// Compares without stopping at the first difference.
-bool sameKey(const QString& a, const QString& b) {
-  const QByteArray x = a.toUtf8();
-  const QByteArray y = b.toUtf8();
-  if (x.size() != y.size()) return false;
-  unsigned char diff = 0;
-  for (int i = 0; i < x.size(); ++i) diff |= static_cast<unsigned char>(x[i] ^ y[i]);
-  return diff == 0;
+bool sameKey(const QString& shown, const QString& held) {
+  const QByteArray x = shown.toUtf8();
+  const QByteArray y = held.toUtf8();
+  return secret_equal(x.constData(), static_cast<size_t>(x.size()), y.constData(), static_cast<size_t>(y.size()));
 }
 }  // namespace
 
@@ -57,8 +56,7 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
   connect(&handshake_sweep_, &QTimer::timeout, this, &MyWebSocketServer::expireHandshakes);
   connect(tcp_, &QTcpServer::newConnection, this, &MyWebSocketServer::slotTcpConnection);
   closing_ = false;
-  // Loopback only: nothing on the network may act as the front end.
-  if (tcp_->listen(QHostAddress::LocalHost, port)) {
+  if (listenOnLoopback(port)) {
     hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "bridge:: listening on port %d\n", static_cast<int>(port));
   } else {
     // Queued: the main window connects its notice after construction.
@@ -76,6 +74,29 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
   cef_check_.start(kBrowserCheckMs);
   connect(&server_check_, &QTimer::timeout, this, &MyWebSocketServer::slotCheckServerIsAlive);
   server_check_.start(kBackEndCheckMs);
+}
+
+bool MyWebSocketServer::listenOnLoopback(quint16 port) {
+  // Loopback only: nothing on the network may act as the front end. The
+  // socket is our own because Qt listens with a queue of 50 waiting connects:
+  // under a connect flood the browser's own connect would wait behind a full
+  // queue. Ours takes the longest queue the system grants.
+  plat::SocketAddress local;
+  local.family = plat::kSockInet4;
+  local.addr[0] = 127;
+  local.addr[3] = 1;
+  local.port = port;
+  int fd = -1;
+  int err = 0;
+  if (plat::server_socket_listen(local, plat::kListenNonBlocking | plat::kListenReuseAddress,
+                                 plat::server_socket_max_backlog(), &fd, &err) != HV_PLAT_OK) {
+    return false;
+  }
+  if (!tcp_->setSocketDescriptor(fd)) {  // the server owns the socket only once it took it
+    plat::socket_close(fd);
+    return false;
+  }
+  return true;
 }
 
 MyWebSocketServer::MyWebSocketServer(QObject* mainWindow) : MyWebSocketServer(mainWindow, QString()) {

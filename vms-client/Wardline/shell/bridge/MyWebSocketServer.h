@@ -117,6 +117,8 @@ class MyWebSocketServer : public QObject {
   void slotTcpConnection();
 
  private:
+  // Listens on 127.0.0.1:port with the system's longest accept queue.
+  bool listenOnLoopback(quint16 port);
   void sendHealthRequest();
   bool hasClientKey(const QWebSocket* socket) const;
   bool isKeyedRequestLine(const QByteArray& line) const;

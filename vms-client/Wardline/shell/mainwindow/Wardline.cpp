@@ -141,8 +141,12 @@ Wardline::Wardline(HvSplashScreen* splashScreen, ShellSession* shellSession, QWi
   ui->btnSet->setEnabled(false);
   createSettingsMenu();
 
-  // The back end's utility requests go to the local back end from the first one on.
-  if (ShellContext* ctx = appContext()) ctx->SetVmsAddress("127.0.0.1", 8100);
+  // The back end's utility requests go to the local back end from the first one
+  // on, with this start's status token, which the back end asks of them.
+  if (ShellContext* ctx = appContext()) {
+    const QByteArray token = session != nullptr ? session->statusToken().toLatin1() : QByteArray();
+    ctx->SetVmsAddress("127.0.0.1", 8100, token.constData());
+  }
   normalizeStorage();
 
   connect(&dateTimer, SIGNAL(timeout()), this, SLOT(slotUpdateDateTimer()));

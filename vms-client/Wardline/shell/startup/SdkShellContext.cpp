@@ -37,10 +37,15 @@ int SdkShellContext::SetLanguage(int index) {
   return context_.SetLanguage(index);
 }
 
-int SdkShellContext::SetVmsAddress(const char* host, int32_t port) {
+int SdkShellContext::SetVmsAddress(const char* host, int32_t port, const char* token) {
   HVWCOMMHL* vms = context_.GetVMSComm();
   if (vms == nullptr || host == nullptr) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "SdkShellContext:: no VMS request object to point at the back end\n");
+    return -1;
+  }
+  // The token first: no request reaches the new address without it.
+  if (vms->SetLocalToken(token != nullptr ? token : "") != 0) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "SdkShellContext:: the back end's token was refused\n");
     return -1;
   }
   return vms->SetIPDomain(host, port, "");

@@ -33,7 +33,7 @@ class SdkShellContext : public ShellContext {
   int GetStashedMessage(char* text, int32_t* code, int32_t* value, int32_t stash_id) override;
   int SaveTrayOnClose(int to_tray) override { return context_.SetTrayOnClose(to_tray ? 1 : 0); }
   int SaveExternalDataPath(const char* path) override { return context_.SaveExternalDataPath(path); }
-  int SetVmsAddress(const char* host, int32_t port) override;
+  int SetVmsAddress(const char* host, int32_t port, const char* token) override;
   int MessageForward(int32_t* request_id, const char*, bool, const char*, const char*) override;
   int RequestNetworkConfig(int32_t* request_id, const char* vms_id) override;
   int SetNetworkConfig(int32_t* request_id, const char* vms_id, const ShellNetworkConfig& config) override;

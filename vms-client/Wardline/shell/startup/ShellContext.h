@@ -97,8 +97,10 @@ class ShellContext : public ShellSettingsRequests, public ShellCloudServiceReque
   virtual int GetStashedMessage(char* text, int32_t* code, int32_t* value, int32_t stash_id) = 0;
   virtual int SaveTrayOnClose(int to_tray) = 0;
   virtual int SaveExternalDataPath(const char* path) = 0;
-  // Points the request object of the back end's utility requests at host:port.
-  virtual int SetVmsAddress(const char* host, int32_t port) = 0;
+  // Points the request object of the back end's utility requests at host:port;
+  // its requests carry token (this start's local status token), which the
+  // back end takes on its utility routes.
+  virtual int SetVmsAddress(const char* host, int32_t port, const char* token) = 0;
   // The window-mode notice and other messages to the front end through the back end.
   virtual int MessageForward(int32_t* request_id, const char* vms_id, bool open_modal, const char* message_to,
                              const char* message_type) = 0;

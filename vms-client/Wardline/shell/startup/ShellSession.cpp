@@ -74,15 +74,25 @@ void ShellSession::startBackEnd() {
 void ShellSession::startBrowser(const QString& bridgeKey, bool searchNow) {
   char folder[512] = {};
   QString keyPath;
-  if (!bridgeKey.isEmpty() && getPrivateRuntimeFolder(folder, sizeof(folder)) == 0) {
-    const QString path = QString::fromLocal8Bit(folder) + "/bridge.key";
-    if (writeSecretFile(path, bridgeKey)) keyPath = path;
+  QString tokenPath;
+  if (getPrivateRuntimeFolder(folder, sizeof(folder)) == 0) {
+    const QString dir = QString::fromLocal8Bit(folder);
+    if (!bridgeKey.isEmpty() && writeSecretFile(dir + "/bridge.key", bridgeKey)) keyPath = dir + "/bridge.key";
+    // The page's requests to the back end carry the status token: the browser
+    // adds it to them, read from a file as private as the bridge key's.
+    if (!statusToken_.isEmpty() && writeSecretFile(dir + "/backend.token", statusToken_)) {
+      tokenPath = dir + "/backend.token";
+    }
   }
   if (keyPath.isEmpty()) {
     hvwlog_print(kHvProcessLogModule, HVLOG_ERROR,
                  "ShellSession:: bridge key not written, the browser cannot connect\n");
   }
-  browserProcess->setArguments({"--bridge-key-file", keyPath});
+  if (tokenPath.isEmpty()) {
+    hvwlog_print(kHvProcessLogModule, HVLOG_ERROR,
+                 "ShellSession:: back-end token not written, the page cannot reach the back end\n");
+  }
+  browserProcess->setArguments({"--bridge-key-file", keyPath, "--backend-token-file", tokenPath});
   browserProcess->start(searchNow);
 }
 

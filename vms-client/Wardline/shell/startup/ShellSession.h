@@ -66,7 +66,8 @@ class ShellSession : public QObject {
   // (BrowserProcess's signals; else startBrowserWindowSearch once the
   // main window is shown). The bridge admits only the client holding
   // bridgeKey: the browser reads it from an owner-only file in the private
-  // runtime folder.
+  // runtime folder; the status token, which the page's requests to the back
+  // end carry, reaches it the same way.
   void startBrowser(const QString& bridgeKey, bool searchNow = true);
   void startBrowserWindowSearch();
   // Ends the browser, then the back end (by its pid file). Safe to repeat.
