@@ -1,9 +1,9 @@
 // What the WebSocket bridge does with a message from a connected front end, as
-// the WebSocket layer hands it over (decoded text; bytes that are no UTF-8
-// arrive as replacement marks): the bridge's own reading, its receive log line
-// written. A finished download is reported only for a message that the SDK's
-// JSON reader, read on its own, sees as one: a "downloadFile" object whose data
-// says "isCompleted": true. Every other message asks nothing.
+// the WebSocket layer hands it over (decoded text, every byte-order mark kept;
+// bytes that are no UTF-8 never handed over): the bridge's own reading, its
+// receive log line written. A finished download is reported only for a message
+// that the SDK's JSON reader, read on its own, sees as one: a "downloadFile"
+// object whose data says "isCompleted": true. Every other message asks nothing.
 #include <cjson/cJSON.h>
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "shell/bridge/BridgeFrames.h"
 #include "shell/common/ShellCommon.h"
 #include "util/hvwlog.h"
+#include "websocket_text.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ bool ReadsAsFinishedDownload(const QByteArray& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   const std::string raw = in.Rest();
-  const QString message = QString::fromUtf8(raw.data(), static_cast<int>(raw.size()));
+  QString message;
+  if (!fuzz::DecodeAsWebSocketText(raw, &message)) return 0;  // never reaches the bridge
   LogEveryMessage();
   if (readFrontEndMessage(message) == FrontEndRequest::kDownloadDone && !ReadsAsFinishedDownload(message.toUtf8())) {
     __builtin_trap();

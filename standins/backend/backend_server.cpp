@@ -158,9 +158,7 @@ void BackendServer::PushState() {
   for (QSslSocket* w : watchers_) w->write("data: " + state + "\n\n");
 }
 
-bool BackendServer::ShowsToken(const HttpRequest& req) const {
-  return IsStatusToken(req.Header("X-Token"), token_);
-}
+bool BackendServer::ShowsToken(const HttpRequest& req) const { return IsStatusToken(req.Header("X-Token"), token_); }
 
 QByteArray BackendServer::Refuse(const HttpRequest& req, int* status) {
   // Another local user may try without end: the 1st, 2nd, 4th, 8th ... refusal
@@ -222,10 +220,10 @@ QByteArray BackendServer::Utility(const QByteArray& kind, const QByteArray& body
   if (!o.value("message").isObject() || !o.value("messageTo").isString() || !o.value("messageType").isString()) {
     return ErrorBody(DiscoverStore::kBadRequest);
   }
-  last_forward_ = body;
   if (forward_record_ != nullptr && !forward_record_->Append(QJsonDocument(o).toJson(QJsonDocument::Compact))) {
     return ErrorBody(DiscoverStore::kBadRequest);
   }
+  last_forward_ = body;
   return ErrorBody(0);
 }
 

@@ -4,6 +4,8 @@ QByteArray FrontPageHtml() {
   // The page tells the back end it started (which publishes interface-start-up to
   // the status clients of its vmsId), then shows the back end's state as the back
   // end sends it (an event stream: the page polls nothing while nothing changes).
+  // Both requests carry the status token, which the program's browser adds to
+  // every request to the back end; the page itself holds no secret.
   return R"html(<!DOCTYPE html>
 <html lang="en">
 <head>

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "backend_fixture.h"
+#include "status_client.h"
 
 namespace standins_test {
 namespace {
@@ -43,9 +44,9 @@ TEST(StandinsBackendAuth, EveryStateRouteRefusesAClientWithoutTheTokenAndNothing
   ASSERT_EQ(BackendFixture::BodyOf(backend.Call("POST", kUtility + "/devices/setDiscoverConfig", token,
                                                 R"({"isDefault":"false","segmentList":[{"start":1,"end":2}]})")),
             R"({"errorCode":0})");
-  ASSERT_EQ(BackendFixture::BodyOf(backend.Call(
-                "POST", kUtility + "/messageForward", token,
-                R"({"message":{"openModal":false},"messageTo":"web","messageType":"windowMode"})")),
+  ASSERT_EQ(BackendFixture::BodyOf(
+                backend.Call("POST", kUtility + "/messageForward", token,
+                             R"({"message":{"openModal":false},"messageTo":"web","messageType":"windowMode"})")),
             R"({"errorCode":0})");
   StatusClient watcher(&backend);
   ASSERT_TRUE(watcher.Open());

@@ -5,6 +5,7 @@
 #include <QWebSocket>
 
 #include "backend_fixture.h"
+#include "status_client.h"
 
 namespace standins_test {
 namespace {
