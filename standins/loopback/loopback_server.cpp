@@ -1,3 +1,6 @@
+// Lock order: mu_ alone; the threads hand a connection over only under it, and
+// nothing else is locked while it is held (the clock's watcher list is taken
+// before it only by Start and Stop, never with it).
 #include "loopback/loopback_server.h"
 
 #include <openssl/err.h>
@@ -5,6 +8,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -21,17 +25,17 @@
 #include "platform/poller.h"
 #include "platform/result.h"
 #include "platform/socket.h"
-#include "util/thread_record.h"
 #include "util/num_parse.h"
+#include "util/thread_record.h"
 
 namespace standin {
 namespace {
 
-constexpr int kRequestDeadlineMs = 5000;
 constexpr int kPauseBetweenWritesMs = 30;
 constexpr char kTooLarge[] = "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
-int64_t NowMs() { return plat::steady_ms(); }
+// What the bytes of a connection's current request amount to so far.
+enum Outcome : int { kNeedMore, kWhole, kCut, kTooLong, kClosedIdle };
 
 bool PrefixNoCase(const char* text, const char* prefix, size_t n) {
   for (size_t i = 0; i < n; ++i) {
@@ -44,95 +48,75 @@ bool PrefixNoCase(const char* text, const char* prefix, size_t n) {
   return true;
 }
 
-// The connection being served. Every wait goes through the server's poller,
-// which Stop (and, for a held connection, PushBytes and DropConnection) wakes:
-// the thread sleeps until the peer is ready, a deadline passes or it is woken,
-// never on a period.
-struct Conn {
+int ClampMs(int64_t ms) { return ms > INT_MAX ? INT_MAX : static_cast<int>(ms < 0 ? 0 : ms); }
+
+// The socket of a connection and its TLS session; never blocks. want is what
+// the last call that could not go on waits for (kReadyRead or kReadyWrite).
+struct Link {
   int fd = -1;
   SSL* ssl = nullptr;
-  plat::Poller* poller = nullptr;
-  const std::atomic<bool>* stop = nullptr;
-  std::atomic<int64_t>* wakeups = nullptr;
-  int idle_ms = LoopbackServer::kIdleDeadlineMs;
+  int want = plat::kReadyRead;
 };
 
-// Waits until fd is ready for want (1), the deadline (steady ms; < 0: none)
-// passed or the thread was woken (0), or the wait failed or the server stops (-1).
-int WaitReady(Conn& c, int want, int64_t deadline) {
-  if (c.stop->load()) return -1;
-  int64_t left = -1;
-  if (deadline >= 0) {
-    left = deadline - NowMs();
-    if (left <= 0) return 0;
+// 1 once the handshake is done, 0 while it waits on the peer, -1 when it failed.
+int HandshakeStep(Link& l) {
+  ERR_clear_error();  // SSL_get_error reads the thread's queue: nothing of another connection may be left there
+  const int r = SSL_accept(l.ssl);
+  if (r == 1) {
+    l.want = plat::kReadyRead;
+    return 1;
   }
-  c.poller->Clear();
-  if (want != 0) c.poller->Add(c.fd, want);
-  const int n = c.poller->Wait(left > INT_MAX ? INT_MAX : static_cast<int>(left));
-  ++*c.wakeups;
-  if (n < 0 || c.stop->load()) return -1;
-  return n > 0 ? 1 : 0;
+  const int err = SSL_get_error(l.ssl, r);
+  if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) {
+    ERR_clear_error();
+    return -1;
+  }
+  l.want = err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite;
+  return 0;
 }
 
-// Bytes read (>0), 0 peer closed, -1 error or stop, -3 nothing before the
-// deadline or a wake (the caller looks at its deadline and its flags).
-int ConnRead(Conn& c, char* buf, int n, int64_t deadline) {
-  for (;;) {
-    int want = plat::kReadyRead;
-    if (c.ssl != nullptr) {
-      int r = SSL_read(c.ssl, buf, n);
-      if (r > 0) return r;
-      int err = SSL_get_error(c.ssl, r);
-      if (err == SSL_ERROR_ZERO_RETURN) return 0;
-      if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return -1;
-      if (err == SSL_ERROR_WANT_WRITE) want = plat::kReadyWrite;
-    } else {
-      int64_t r = plat::socket_recv(c.fd, buf, static_cast<size_t>(n));
-      if (r >= 0) return static_cast<int>(r);
-      if (r != HV_PLAT_WOULD_BLOCK) return -1;
-    }
-    const int w = WaitReady(c, want, deadline);
-    if (w < 0) return -1;
-    if (w == 0) return -3;
+// Bytes read (>0), 0 peer closed, -1 error, -3 nothing yet (l.want says on what).
+int ReadSome(Link& l, char* buf, int n) {
+  l.want = plat::kReadyRead;
+  if (l.ssl != nullptr) {
+    ERR_clear_error();
+    const int r = SSL_read(l.ssl, buf, n);
+    if (r > 0) return r;
+    const int err = SSL_get_error(l.ssl, r);
+    if (err == SSL_ERROR_ZERO_RETURN) return 0;
+    if (err == SSL_ERROR_WANT_WRITE) l.want = plat::kReadyWrite;
+    return err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE ? -3 : -1;
   }
+  const int64_t r = plat::socket_recv(l.fd, buf, static_cast<size_t>(n));
+  if (r >= 0) return static_cast<int>(r);
+  return r == HV_PLAT_WOULD_BLOCK ? -3 : -1;
 }
 
-// false when the peer took nothing for the idle deadline, on an error or a
-// stop (nothing more is written once the server stops).
-bool ConnWriteAll(Conn& c, const std::string& data) {
-  size_t done = 0;
-  int64_t stuck_end = NowMs() + c.idle_ms;
-  while (done < data.size() && !c.stop->load()) {
-    int want = plat::kReadyWrite;
-    if (c.ssl != nullptr) {
-      int r = SSL_write(c.ssl, data.data() + done, static_cast<int>(data.size() - done));
-      if (r > 0) {
-        done += static_cast<size_t>(r);
-        stuck_end = NowMs() + c.idle_ms;
-        continue;
-      }
-      int err = SSL_get_error(c.ssl, r);
-      if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return false;
-      if (err == SSL_ERROR_WANT_READ) want = plat::kReadyRead;
-    } else {
-      int64_t r = plat::socket_send(c.fd, data.data() + done, data.size() - done);
-      if (r > 0) {
-        done += static_cast<size_t>(r);
-        stuck_end = NowMs() + c.idle_ms;
-        continue;
-      }
-      if (r != HV_PLAT_WOULD_BLOCK) return false;
-    }
-    if (WaitReady(c, want, stuck_end) < 0 || NowMs() >= stuck_end) return false;
+// Bytes written (>0), -1 error, -3 not now (l.want says on what).
+int WriteSome(Link& l, const char* data, size_t n) {
+  l.want = plat::kReadyWrite;
+  if (l.ssl != nullptr) {
+    ERR_clear_error();
+    const int r = SSL_write(l.ssl, data, static_cast<int>(std::min<size_t>(n, INT_MAX)));
+    if (r > 0) return r;
+    const int err = SSL_get_error(l.ssl, r);
+    if (err == SSL_ERROR_WANT_READ) l.want = plat::kReadyRead;
+    return err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE ? -3 : -1;
   }
-  return done == data.size();
+  const int64_t r = plat::socket_send(l.fd, data, n);
+  if (r > 0) return static_cast<int>(r);
+  return r == HV_PLAT_WOULD_BLOCK ? -3 : -1;
 }
 
-// Waits ms unless the server stops first.
-void Pause(Conn& c, int ms) {
-  const int64_t end = NowMs() + ms;
-  while (NowMs() < end && WaitReady(c, 0, end) >= 0) {
+void CloseLink(Link& l) {
+  if (l.ssl != nullptr) {
+    SSL_shutdown(l.ssl);
+    SSL_free(l.ssl);
+    ERR_clear_error();
+    l.ssl = nullptr;
   }
+  if (l.fd >= 0) plat::socket_close(l.fd);
+  l.fd = -1;
 }
 
 // How far one request in buf goes: 0 while its head is not whole, else the
@@ -156,39 +140,9 @@ size_t RequestLength(const std::string& buf) {
   return head_end + static_cast<size_t>(body);
 }
 
-enum class ReadResult { kWhole, kCut, kTooLong };
 
-// Reads one request into *out: exactly `want` bytes when want > 0, else one
-// head + body of at most `most` bytes. Bytes beyond it stay in *pending. kCut
-// on close, error, stop or deadline (*out then holds what arrived); kTooLong
-// for a request past `most`, read no further (*out empty).
-ReadResult ReadRequest(Conn& c, size_t want, size_t most, std::string* pending, std::string* out) {
-  const int64_t deadline = NowMs() + kRequestDeadlineMs;
-  for (;;) {
-    const size_t length = want > 0 ? want : RequestLength(*pending);
-    if (want == 0 && (length > most || (length == 0 && pending->size() > most))) {
-      out->clear();
-      pending->clear();
-      return ReadResult::kTooLong;
-    }
-    if (length > 0 && pending->size() >= length) {
-      *out = pending->substr(0, length);
-      pending->erase(0, length);
-      return ReadResult::kWhole;
-    }
-    if (NowMs() >= deadline) break;
-    char buf[4096];
-    int r = ConnRead(c, buf, sizeof buf, deadline);
-    if (r > 0) {
-      pending->append(buf, static_cast<size_t>(r));
-    } else if (r != -3) {
-      break;
-    }
-  }
-  *out = *pending;
-  pending->clear();
-  return ReadResult::kCut;
-}
+// A whole request head is in buf.
+bool HeadWhole(const std::string& buf) { return buf.find("\r\n\r\n") != std::string::npos; }
 
 std::string Md5Hex(const std::string& s) {
   unsigned char d[EVP_MAX_MD_SIZE];
@@ -291,7 +245,38 @@ bool IdentityObjects(const LoopbackIdentity& identity, X509** cert, EVP_PKEY** k
   return true;
 }
 
+
 }  // namespace
+
+// A connection and where it stands. The loop thread owns it while it waits on
+// its peer or on a scripted stall, a worker while it writes a reply or holds it
+// (framed mode); they hand it over under mu_.
+struct LoopbackServer::Conn {
+  enum class Phase { kHandshake, kRequest, kStalled, kHeldWait };
+  Link link;
+  uint64_t seq = 0;  // accept order
+  Phase phase = Phase::kRequest;
+  int64_t deadline_ms = 0;   // server clock: the last byte of the next reply
+  int64_t stall_end_ms = 0;  // server clock, while kStalled
+  std::string pending;       // bytes read and not yet part of a taken request
+  bool peer_closed = false;  // its end (or an error) was read
+  // The current request's head (or the bytes its case expects) is in and the
+  // request was taken up. A connection without one, or still shaking hands,
+  // is unauthenticated: the first to go when too many wait.
+  bool begun = false;
+  bool have_case = false;
+  LoopbackCase kase;
+  bool await_digest = false;       // the next request answers kase's challenge
+  std::vector<std::string> reply;  // what the worker writes, one write each
+  bool close_after = false;
+  bool held = false;
+};
+
+struct LoopbackServer::Worker {
+  int index = 0;
+  std::thread thread;
+  plat::Poller poller;  // its own waits: Stop, PushBytes and a moved clock wake it
+};
 
 LoopbackServer::LoopbackServer() = default;
 
@@ -347,18 +332,526 @@ bool LoopbackServer::WaitFrame(int timeout_ms, std::string* frame) {
 void LoopbackServer::PushBytes(const std::string& bytes) {
   std::lock_guard<std::mutex> lock(mu_);
   bytes_out_.push_back(bytes);
-  if (poller_) poller_->Wake();
+  WakeAll();
 }
 
 void LoopbackServer::DropConnection() {
   drop_ = true;
   std::lock_guard<std::mutex> lock(mu_);
+  WakeAll();
+}
+
+int64_t LoopbackServer::NowMs() const { return clock_ != nullptr ? clock_->MonotonicMs() : plat::steady_ms(); }
+
+void LoopbackServer::OnClockMoved(void* self) {
+  auto* server = static_cast<LoopbackServer*>(self);
+  std::lock_guard<std::mutex> lock(server->mu_);
+  server->WakeAll();
+}
+
+// Under mu_: every thread looks again at its clock, its queue and the stop.
+void LoopbackServer::WakeAll() {
+  if (poller_) poller_->Wake();
+  for (const auto& w : workers_) w->poller.Wake();
+}
+
+int LoopbackServer::Start(bool tls) {
+  (void)tls;
+  if (listen_fd_ >= 0) return -1;
+  // Every thread waits without a time limit when it has nothing to time: without
+  // a wake descriptor Stop could not end that wait.
+  std::unique_ptr<plat::Poller> poller(new plat::Poller());
+  if (poller->CanWake() == 0) return -1;
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (int i = 0; i < kWorkers; ++i) {
+    workers.emplace_back(new Worker());
+    workers.back()->index = i;
+    if (workers.back()->poller.CanWake() == 0) return -1;
+  }
+  int fd = -1;
+  if (plat::socket_open_stream(plat::kSockInet4, 1, &fd) != HV_PLAT_OK) return -1;
+  plat::SocketAddress addr;
+  addr.family = plat::kSockInet4;
+  addr.addr[0] = 127;
+  addr.addr[3] = 1;
+  addr.port = listen_port_;
+  plat::SocketAddress bound;
+  // A fixed port is taken again at once after a stop, though the connections
+  // this server closed still wait out their time.
+  if (listen_port_ != 0 && plat::socket_set_option(fd, plat::kOptReuseAddr, 1) != HV_PLAT_OK) {
+    plat::socket_close(fd);
+    return -1;
+  }
+  if (plat::socket_bind(fd, addr) != HV_PLAT_OK || plat::socket_listen(fd, 64) != HV_PLAT_OK ||
+      plat::socket_local_address(fd, &bound) != HV_PLAT_OK) {
+    plat::socket_close(fd);
+    return -1;
+  }
+  listen_fd_ = fd;
+  port_ = bound.port;
+  stop_ = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    poller_ = std::move(poller);
+    workers_ = std::move(workers);
+  }
+  if (clock_ != nullptr) clock_watched_ = plat::clock_watch(&LoopbackServer::OnClockMoved, this) == HV_PLAT_OK;
+  for (const auto& w : workers_) {
+    Worker* worker = w.get();
+    w->thread = std::thread([this, worker] { Work(worker); });
+  }
+  thread_ = std::thread([this] { Run(); });
+  return 0;
+}
+
+void LoopbackServer::Stop() {
+  stop_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    WakeAll();
+  }
+  work_cv_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  for (const auto& w : workers_) {
+    if (w->thread.joinable()) w->thread.join();
+  }
+  if (clock_watched_) {
+    plat::clock_unwatch(&LoopbackServer::OnClockMoved, this);
+    clock_watched_ = false;
+  }
+  std::deque<ConnPtr> left;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    poller_.reset();
+    workers_.clear();
+    for (ConnPtr& c : ready_) left.push_back(std::move(c));
+    for (ConnPtr& c : returned_) left.push_back(std::move(c));
+    ready_.clear();
+    returned_.clear();
+    held_busy_ = false;
+  }
+  for (ConnPtr& c : conns_) left.push_back(std::move(c));
+  conns_.clear();
+  for (ConnPtr& c : left) {
+    if (c) CloseLink(c->link);
+  }
+  if (listen_fd_ >= 0) {
+    plat::socket_close(listen_fd_);
+    listen_fd_ = -1;
+  }
+  if (ssl_ctx_ != nullptr) {
+    SSL_CTX_free(static_cast<SSL_CTX*>(ssl_ctx_));
+    ssl_ctx_ = nullptr;
+  }
+}
+
+void LoopbackServer::AddCase(const LoopbackCase& c) {
+  std::lock_guard<std::mutex> lock(mu_);
+  cases_.push_back(c);
+}
+
+std::vector<std::string> LoopbackServer::Requests() const {
+  if (!keep_requests_.load()) {
+    std::fprintf(stderr, "LoopbackServer::Requests() of a server that keeps none: call KeepRequests() first\n");
+    std::abort();
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  return requests_;
+}
+
+bool LoopbackServer::TakeCase(LoopbackCase* out) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (next_case_ >= cases_.size()) return false;
+  *out = cases_[next_case_++];
+  return true;
+}
+
+bool LoopbackServer::PeekCaseLength(size_t* length) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (next_case_ >= cases_.size()) return false;
+  *length = cases_[next_case_].expect.size();
+  return true;
+}
+
+void LoopbackServer::Record(const std::string& request) {
+  if (!keep_requests_.load()) return;
+  std::lock_guard<std::mutex> lock(mu_);
+  requests_.push_back(request);
+}
+
+// The loop: sleeps until a peer is ready, a deadline or a stall's end comes, a
+// worker hands a connection back or the server stops; never on a period.
+void LoopbackServer::Run() {
+  thread_set_name("loopback-srv");
+  while (!stop_.load()) {
+    std::deque<ConnPtr> back;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      back.swap(returned_);
+    }
+    for (ConnPtr& c : back) {
+      conns_.push_back(std::move(c));
+      Advance(conns_.back());  // the next request may be in already
+    }
+    if (framed_) PromoteHeld();
+    const int64_t now = NowMs();
+    int64_t next = -1;  // server clock: when to look again without a wake
+    for (ConnPtr& slot : conns_) {
+      if (!slot) continue;
+      if (now >= slot->deadline_ms) {
+        // The total deadline: a request already taken up is kept as far as it came.
+        if (slot->begun && slot->phase == Conn::Phase::kRequest) Finish(slot, kCut);
+        if (slot) {
+          CloseLink(slot->link);
+          slot.reset();
+        }
+        continue;
+      }
+      if (slot->phase == Conn::Phase::kStalled && now >= slot->stall_end_ms) {
+        Dispatch(slot);
+        if (slot) Advance(slot);
+        if (!slot) continue;
+      }
+      int64_t at = slot->deadline_ms;
+      if (slot->phase == Conn::Phase::kStalled) at = std::min(at, slot->stall_end_ms);
+      if (next < 0 || at < next) next = at;
+    }
+    Sweep();
+    poller_->Clear();
+    poller_->Add(listen_fd_, plat::kReadyRead);
+    for (const ConnPtr& c : conns_) {
+      if (c->phase == Conn::Phase::kHandshake || c->phase == Conn::Phase::kRequest) poller_->Add(c->link.fd, c->link.want);
+    }
+    // A test clock tells when it moves: only the system's clock is waited on.
+    const int ready = poller_->Wait(next < 0 || clock_ != nullptr ? -1 : ClampMs(next - now));
+    wakeups_++;
+    if (ready < 0) break;
+    if (ready == 0 || stop_.load()) continue;
+    for (ConnPtr& slot : conns_) {
+      if (slot && poller_->ReadyOf(slot->link.fd) != 0) Step(slot);
+    }
+    Sweep();
+    if (poller_->ReadyOf(listen_fd_) != 0) Accept();
+  }
+}
+
+void LoopbackServer::Sweep() { conns_.erase(std::remove(conns_.begin(), conns_.end(), nullptr), conns_.end()); }
+
+size_t LoopbackServer::Waiting() {
+  size_t n = static_cast<size_t>(std::count_if(conns_.begin(), conns_.end(), [](const ConnPtr& c) { return !!c; }));
+  std::lock_guard<std::mutex> lock(mu_);
+  return n + ready_.size() + returned_.size();
+}
+
+void LoopbackServer::Accept() {
+  int fd = -1;
+  if (plat::socket_accept(listen_fd_, &fd, nullptr) != HV_PLAT_OK) return;
+  connections_++;
+  plat::socket_set_nonblocking(fd, 1);
+  ConnPtr c(new Conn());
+  c->link.fd = fd;
+  c->seq = next_seq_++;
+  c->deadline_ms = NowMs() + total_deadline_ms_;
+  if (ssl_ctx_ != nullptr) {
+    c->link.ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
+    BIO* bio = c->link.ssl != nullptr ? tls_new_socket_bio(fd) : nullptr;
+    if (bio == nullptr) {
+      CloseLink(c->link);
+      return;
+    }
+    SSL_set_bio(c->link.ssl, bio, bio);
+    c->phase = Conn::Phase::kHandshake;
+  } else if (framed_) {
+    c->phase = Conn::Phase::kHeldWait;
+  }
+  if (Waiting() >= most_waiting_) {
+    // Too many wait: the oldest that has not shown a request head goes, the
+    // newcomer itself when every other one has.
+    ConnPtr* oldest = nullptr;
+    for (ConnPtr& slot : conns_) {
+      const bool unauthenticated =
+          slot->phase == Conn::Phase::kHandshake || (slot->phase == Conn::Phase::kRequest && !slot->begun);
+      if (unauthenticated && (oldest == nullptr || slot->seq < (*oldest)->seq)) oldest = &slot;
+    }
+    ConnPtr& shed = oldest != nullptr ? *oldest : c;
+    shed_++;
+    CloseLink(shed->link);
+    shed.reset();
+    Sweep();
+    if (!c) return;
+  }
+  conns_.push_back(std::move(c));
+}
+
+void LoopbackServer::Step(ConnPtr& slot) {
+  Conn& c = *slot;
+  if (c.phase == Conn::Phase::kHandshake) {
+    const int r = HandshakeStep(c.link);
+    if (r == 0) return;
+    if (r < 0) {
+      tls_failures_++;
+      CloseLink(c.link);
+      slot.reset();
+      return;
+    }
+    if (framed_) {
+      c.phase = Conn::Phase::kHeldWait;
+      PromoteHeld();
+      return;
+    }
+    c.phase = Conn::Phase::kRequest;
+  }
+  if (c.phase == Conn::Phase::kRequest) Advance(slot);
+}
+
+// Reads what the peer has sent while the current request needs it, and takes
+// up each request once it is whole (or cut).
+void LoopbackServer::Advance(ConnPtr& slot) {
+  while (slot && slot->phase == Conn::Phase::kRequest) {
+    Conn& c = *slot;
+    const int outcome = Judge(c);
+    if (outcome != kNeedMore) {
+      Finish(slot, outcome);
+      continue;
+    }
+    char buf[4096];
+    const int r = ReadSome(c.link, buf, sizeof buf);
+    if (r > 0) {
+      c.pending.append(buf, static_cast<size_t>(r));
+    } else if (r == -3) {
+      return;
+    } else {
+      c.peer_closed = true;
+    }
+  }
+}
+
+// Where the current request of c stands. It is taken up (a case taken) once
+// its head is whole, once the bytes the next case expects are in, or once the
+// peer has closed after sending some: a peer trickling its first bytes takes
+// no case from a client that sends its request whole.
+int LoopbackServer::Judge(Conn& c) {
+  if (!c.begun) {
+    if (c.pending.empty()) return c.peer_closed ? kClosedIdle : kNeedMore;
+    size_t expect = 0;
+    const bool taken_up = c.peer_closed || HeadWhole(c.pending) || c.pending.size() > most_request_bytes_ ||
+                          (!c.await_digest && PeekCaseLength(&expect) && expect > 0 && c.pending.size() >= expect);
+    if (!taken_up) return kNeedMore;
+    c.begun = true;
+    begun_++;
+    c.have_case = !c.await_digest && TakeCase(&c.kase);
+  }
+  const size_t want = c.have_case ? c.kase.expect.size() : 0;
+  const size_t length = want > 0 ? want : RequestLength(c.pending);
+  if (want == 0 && (length > most_request_bytes_ || (length == 0 && c.pending.size() > most_request_bytes_))) {
+    return kTooLong;
+  }
+  if (length > 0 && c.pending.size() >= length) return kWhole;
+  return c.peer_closed ? kCut : kNeedMore;
+}
+
+// Takes up the request Judge found whole or cut (or too long): archive,
+// case, digest check or handler, here on the loop thread in the order the
+// requests came, then the reply goes to a worker or the connection closes.
+void LoopbackServer::Finish(ConnPtr& slot, int outcome) {
+  Conn& c = *slot;
+  const bool digest_answer = c.await_digest;
+  const bool have_case = c.have_case;
+  c.begun = false;
+  c.have_case = false;
+  c.await_digest = false;
+  const auto close = [&slot] {
+    CloseLink(slot->link);
+    slot.reset();
+  };
+  if (outcome == kClosedIdle) return close();
+  if (outcome == kTooLong) {
+    if (!digest_answer && !have_case && handler_) {
+      c.reply = {kTooLarge};
+      c.close_after = true;
+      return Dispatch(slot);
+    }
+    return close();
+  }
+  const size_t want = have_case ? c.kase.expect.size() : 0;
+  std::string request;
+  if (outcome == kWhole) {
+    const size_t length = want > 0 ? want : RequestLength(c.pending);
+    request = c.pending.substr(0, length);
+    c.pending.erase(0, length);
+  } else {
+    request.swap(c.pending);
+  }
+  const bool whole = outcome == kWhole;
+  Record(request);
+  if (digest_answer) {
+    if (!whole) return close();
+    c.close_after = false;
+    if (!DigestAnswerValid(request, c.kase.digest)) {
+      // Challenged again; the next request takes the next case.
+      digest_bad_++;
+      c.reply = {DigestChallenge(c.kase.digest)};
+      return Dispatch(slot);
+    }
+    digest_ok_++;
+    return ReplyCase(slot);
+  }
+  if (!have_case) {
+    if (!handler_ || !whole) return close();
+    c.reply = {handler_(request)};
+    c.close_after = true;
+    return Dispatch(slot);
+  }
+  if (!c.kase.expect.empty() && request != c.kase.expect) mismatches_++;
+  if (!whole || c.kase.close_without_reply) return close();
+  if (c.kase.use_digest) {
+    c.reply = {DigestChallenge(c.kase.digest)};
+    c.close_after = false;
+    c.await_digest = true;
+    return Dispatch(slot);
+  }
+  ReplyCase(slot);
+}
+
+void LoopbackServer::ReplyCase(ConnPtr& slot) {
+  Conn& c = *slot;
+  c.reply = c.kase.reply;
+  c.close_after = c.kase.close_after;
+  if (c.kase.stall_ms > 0) {
+    // Timed by the loop: a stalled reply holds no worker.
+    c.phase = Conn::Phase::kStalled;
+    c.stall_end_ms = NowMs() + c.kase.stall_ms;
+    return;
+  }
+  Dispatch(slot);
+}
+
+// Hands the reply of c to a worker; without one, closes or waits for the next request.
+void LoopbackServer::Dispatch(ConnPtr& slot) {
+  Conn& c = *slot;
+  if (c.reply.empty()) {
+    if (c.close_after) {
+      CloseLink(c.link);
+      slot.reset();
+      return;
+    }
+    c.phase = Conn::Phase::kRequest;
+    c.deadline_ms = NowMs() + total_deadline_ms_;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ready_.push_back(std::move(slot));
+  }
+  work_cv_.notify_one();
+}
+
+// Framed mode holds one connection at a time, the first accepted first.
+void LoopbackServer::PromoteHeld() {
+  ConnPtr* first = nullptr;
+  for (ConnPtr& slot : conns_) {
+    if (slot && slot->phase == Conn::Phase::kHeldWait && (first == nullptr || slot->seq < (*first)->seq)) {
+      first = &slot;
+    }
+  }
+  if (first == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (held_busy_) return;
+    held_busy_ = true;
+    (*first)->held = true;
+    ready_.push_back(std::move(*first));
+  }
+  work_cv_.notify_one();
+}
+
+void LoopbackServer::Work(Worker* w) {
+  char name[16];
+  std::snprintf(name, sizeof name, "loopback-wk%d", w->index);
+  thread_set_name(name);
+  for (;;) {
+    ConnPtr c;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      work_cv_.wait(lock, [this] { return stop_.load() || !ready_.empty(); });
+      if (stop_.load()) return;
+      c = std::move(ready_.front());
+      ready_.pop_front();
+    }
+    Deliver(*w, std::move(c));
+  }
+}
+
+void LoopbackServer::Deliver(Worker& w, ConnPtr c) {
+  if (c->held) {
+    ServeFramed(w, *c);
+    CloseLink(c->link);
+    std::lock_guard<std::mutex> lock(mu_);
+    held_busy_ = false;
+    if (poller_) poller_->Wake();
+    return;
+  }
+  bool open = true;
+  for (size_t i = 0; i < c->reply.size() && open; ++i) {
+    if (i > 0) Pause(w, kPauseBetweenWritesMs);
+    open = WriteAll(w, *c, c->reply[i]);
+  }
+  c->reply.clear();
+  if (!open || c->close_after || stop_.load()) {
+    CloseLink(c->link);
+    return;
+  }
+  // The reply is out: the next request has a deadline of its own.
+  c->phase = Conn::Phase::kRequest;
+  c->deadline_ms = NowMs() + total_deadline_ms_;
+  std::lock_guard<std::mutex> lock(mu_);
+  returned_.push_back(std::move(c));
   if (poller_) poller_->Wake();
 }
 
-void LoopbackServer::ServeFramed(void* conn) {
-  Conn& c = *static_cast<Conn*>(conn);
+// Waits on the worker's poller until fd is ready for want (fd < 0: only a
+// wake), timeout_ms passed (< 0: none) or a wake came: 1 ready, 0 not, -1 on a
+// failure or a stop.
+int LoopbackServer::WaitOn(Worker& w, int fd, int want, int64_t timeout_ms) {
+  if (stop_.load()) return -1;
+  w.poller.Clear();
+  if (fd >= 0) w.poller.Add(fd, want);
+  const int n = w.poller.Wait(timeout_ms < 0 ? -1 : ClampMs(timeout_ms));
+  wakeups_++;
+  if (n < 0 || stop_.load()) return -1;
+  return n > 0 ? 1 : 0;
+}
+
+// A pause between two writes of one reply, on the system's clock: it splits the
+// reply on the wire and is no deadline.
+void LoopbackServer::Pause(Worker& w, int ms) {
+  const int64_t end = plat::steady_ms() + ms;
+  for (int64_t left = ms; left > 0; left = end - plat::steady_ms()) {
+    if (WaitOn(w, -1, 0, left) < 0) return;
+  }
+}
+
+// false when the peer took not all of data by the connection's deadline, on
+// an error or a stop (nothing more is written once the server stops).
+bool LoopbackServer::WriteAll(Worker& w, Conn& c, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    if (stop_.load()) return false;
+    const int r = WriteSome(c.link, data.data() + done, data.size() - done);
+    if (r > 0) {
+      done += static_cast<size_t>(r);
+      continue;
+    }
+    if (r != -3) return false;
+    const int64_t left = c.deadline_ms - NowMs();
+    if (left <= 0 || WaitOn(w, c.link.fd, c.link.want, clock_ != nullptr ? -1 : left) < 0) return false;
+  }
+  return true;
+}
+
+void LoopbackServer::ServeFramed(Worker& w, Conn& c) {
   drop_ = false;
+  c.deadline_ms = INT64_MAX;  // held until dropped; bytes to push wake the wait
   std::string pending;
   bool line_seen = false;
   while (!stop_.load() && !drop_.load()) {
@@ -370,17 +863,16 @@ void LoopbackServer::ServeFramed(void* conn) {
         out = bytes_out_.front();
         bytes_out_.pop_front();
       }
-      if (!ConnWriteAll(c, out)) break;
-      Pause(c, kPauseBetweenWritesMs);
+      if (!WriteAll(w, c, out)) break;
+      Pause(w, kPauseBetweenWritesMs);
     }
     if (drop_.load()) break;
-    // No deadline: held until dropped; bytes to push wake the wait.
     char buf[4096];
-    int r = ConnRead(c, buf, sizeof buf, -1);
+    const int r = ReadSome(c.link, buf, sizeof buf);
     if (r > 0) {
       pending.append(buf, static_cast<size_t>(r));
       TakeFrames(&pending, &line_seen);
-    } else if (r != -3) {
+    } else if (r != -3 || WaitOn(w, c.link.fd, c.link.want, -1) < 0) {
       break;
     }
   }
@@ -416,207 +908,6 @@ void LoopbackServer::TakeFrames(std::string* pending, bool* line_seen) {
     }
     frames_cv_.notify_all();
   }
-}
-
-int LoopbackServer::Start(bool tls) {
-  (void)tls;
-  if (listen_fd_ >= 0) return -1;
-  // The thread waits for a connection without a time limit: without a wake
-  // descriptor Stop could not end that wait.
-  std::unique_ptr<plat::Poller> poller(new plat::Poller());
-  if (poller->CanWake() == 0) return -1;
-  int fd = -1;
-  if (plat::socket_open_stream(plat::kSockInet4, 1, &fd) != HV_PLAT_OK) return -1;
-  plat::SocketAddress addr;
-  addr.family = plat::kSockInet4;
-  addr.addr[0] = 127;
-  addr.addr[3] = 1;
-  addr.port = listen_port_;
-  plat::SocketAddress bound;
-  // A fixed port is taken again at once after a stop, though the connections
-  // this server closed still wait out their time.
-  if (listen_port_ != 0 && plat::socket_set_option(fd, plat::kOptReuseAddr, 1) != HV_PLAT_OK) {
-    plat::socket_close(fd);
-    return -1;
-  }
-  if (plat::socket_bind(fd, addr) != HV_PLAT_OK || plat::socket_listen(fd, 16) != HV_PLAT_OK ||
-      plat::socket_local_address(fd, &bound) != HV_PLAT_OK) {
-    plat::socket_close(fd);
-    return -1;
-  }
-  listen_fd_ = fd;
-  port_ = bound.port;
-  stop_ = false;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    poller_ = std::move(poller);
-  }
-  thread_ = std::thread([this] { Run(); });
-  return 0;
-}
-
-void LoopbackServer::Stop() {
-  stop_ = true;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (poller_) poller_->Wake();
-  }
-  if (thread_.joinable()) thread_.join();
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    poller_.reset();
-  }
-  if (listen_fd_ >= 0) {
-    plat::socket_close(listen_fd_);
-    listen_fd_ = -1;
-  }
-  if (ssl_ctx_ != nullptr) {
-    SSL_CTX_free(static_cast<SSL_CTX*>(ssl_ctx_));
-    ssl_ctx_ = nullptr;
-  }
-}
-
-void LoopbackServer::AddCase(const LoopbackCase& c) {
-  std::lock_guard<std::mutex> lock(mu_);
-  cases_.push_back(c);
-}
-
-std::vector<std::string> LoopbackServer::Requests() const {
-  if (!keep_requests_.load()) {
-    std::fprintf(stderr, "LoopbackServer::Requests() of a server that keeps none: call KeepRequests() first\n");
-    std::abort();
-  }
-  std::lock_guard<std::mutex> lock(mu_);
-  return requests_;
-}
-
-bool LoopbackServer::TakeCase(LoopbackCase* out) {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (next_case_ >= cases_.size()) return false;
-  *out = cases_[next_case_++];
-  return true;
-}
-
-void LoopbackServer::Record(const std::string& request) {
-  if (!keep_requests_.load()) return;
-  std::lock_guard<std::mutex> lock(mu_);
-  requests_.push_back(request);
-}
-
-void LoopbackServer::Run() {
-  thread_set_name("loopback-srv");
-  while (!stop_.load()) {
-    poller_->Clear();
-    poller_->Add(listen_fd_, plat::kReadyRead);
-    const int ready = poller_->Wait(-1);
-    wakeups_++;
-    if (ready < 0) break;
-    if (ready == 0 || stop_.load()) continue;
-    int fd = -1;
-    if (plat::socket_accept(listen_fd_, &fd, nullptr) != HV_PLAT_OK) continue;
-    connections_++;
-    plat::socket_set_nonblocking(fd, 1);
-    Serve(fd);
-  }
-}
-
-void LoopbackServer::Serve(int fd) {
-  Conn c;
-  c.fd = fd;
-  c.poller = poller_.get();
-  c.stop = &stop_;
-  c.wakeups = &wakeups_;
-  c.idle_ms = idle_deadline_ms_;
-  bool open = true;
-  if (ssl_ctx_ != nullptr) {
-    c.ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
-    BIO* bio = c.ssl != nullptr ? tls_new_socket_bio(fd) : nullptr;
-    if (bio != nullptr) SSL_set_bio(c.ssl, bio, bio);
-    const int64_t deadline = NowMs() + c.idle_ms;
-    for (;;) {
-      if (bio == nullptr) {
-        open = false;
-        break;
-      }
-      int r = SSL_accept(c.ssl);
-      if (r == 1) break;
-      int err = SSL_get_error(c.ssl, r);
-      if ((err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) ||
-          WaitReady(c, err == SSL_ERROR_WANT_READ ? plat::kReadyRead : plat::kReadyWrite, deadline) < 0 ||
-          NowMs() >= deadline) {
-        tls_failures_++;
-        open = false;
-        ERR_clear_error();
-        break;
-      }
-    }
-  }
-  if (open && framed_) {
-    ServeFramed(&c);
-    open = false;
-  }
-  std::string pending;
-  while (open && !stop_.load()) {
-    // Wait for the first byte of the next request before taking a case, so a
-    // client that just closes does not use one up; a peer that sends nothing
-    // for the idle deadline is closed.
-    const int64_t idle_end = NowMs() + c.idle_ms;
-    while (pending.empty()) {
-      char buf[4096];
-      int r = ConnRead(c, buf, sizeof buf, idle_end);
-      if (r > 0) {
-        pending.append(buf, static_cast<size_t>(r));
-      } else if (r != -3 || NowMs() >= idle_end) {
-        open = false;
-        break;
-      }
-    }
-    if (!open || stop_.load()) break;
-    LoopbackCase kase;
-    bool have_case = TakeCase(&kase);
-    std::string request;
-    const ReadResult read = ReadRequest(c, have_case ? kase.expect.size() : 0, most_request_bytes_, &pending, &request);
-    if (read == ReadResult::kTooLong) {
-      if (!have_case && handler_) ConnWriteAll(c, kTooLarge);
-      break;
-    }
-    const bool complete = read == ReadResult::kWhole;
-    Record(request);
-    if (!have_case && handler_ && complete) ConnWriteAll(c, handler_(request));
-    if (!have_case) break;
-    if (!kase.expect.empty() && request != kase.expect) mismatches_++;
-    if (!complete || kase.close_without_reply) break;
-    if (kase.use_digest) {
-      if (!ConnWriteAll(c, DigestChallenge(kase.digest))) break;
-      std::string answer;
-      const bool got = ReadRequest(c, 0, most_request_bytes_, &pending, &answer) == ReadResult::kWhole;
-      Record(answer);
-      if (!got) break;
-      if (!DigestAnswerValid(answer, kase.digest)) {
-        digest_bad_++;
-        ConnWriteAll(c, DigestChallenge(kase.digest));
-        continue;
-      }
-      digest_ok_++;
-    }
-    if (kase.stall_ms > 0) Pause(c, kase.stall_ms);
-    bool first = true;
-    for (const auto& part : kase.reply) {
-      if (!first) Pause(c, kPauseBetweenWritesMs);
-      first = false;
-      if (!ConnWriteAll(c, part)) {
-        open = false;
-        break;
-      }
-    }
-    if (kase.close_after) break;
-  }
-  if (c.ssl != nullptr) {
-    SSL_shutdown(c.ssl);
-    SSL_free(c.ssl);
-    ERR_clear_error();
-  }
-  plat::socket_close(fd);
 }
 
 }  // namespace standin

@@ -1,10 +1,16 @@
 // A scriptable HTTP/HTTPS server on 127.0.0.1 (port 0) for tests and later stand-ins.
 // Cases are data: "expect these request bytes, reply with these writes", taken in
 // order across connections; a test that asks for it gets the exact bytes of every
-// request. One connection is served at a time, in the order they came (what
-// tests rely on), and a peer silent past the idle deadline is closed, so it holds
-// up the next one no longer than that. Public methods are thread-safe; the
-// server owns its thread and its listening socket.
+// request. Connections are served side by side: one loop thread accepts, shakes
+// hands, reads requests and times every connection; a small fixed pool of
+// workers writes the replies. Requests are taken up (a case taken, the handler
+// asked, the archive written) on the loop thread alone, in the order their
+// bytes came in, so a client that sends one request after another sees them
+// served in that order whatever connections carry them. Each connection has
+// one total deadline from its accept (or the end of its last reply) to the
+// last byte of its next reply, on the server's clock: a peer that trickles
+// bytes holds nothing and is closed there. Public methods are thread-safe;
+// the server owns its threads, its connections and its listening socket.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -20,6 +26,7 @@
 #include <vector>
 
 namespace plat {
+class ClockSource;
 class Poller;
 }
 
@@ -74,11 +81,26 @@ class LoopbackServer {
   // A stand-in that a deployment names by address listens on that port; set
   // before Start. 0 (the default): a free port.
   void SetListenPort(uint16_t port) { listen_port_ = port; }
-  // The most a connection waits for its TLS handshake, for the first byte of a
-  // request or for the peer to take bytes of a reply before it is closed;
-  // kIdleDeadlineMs unless set before Start. Held connections (below) have none.
-  static constexpr int kIdleDeadlineMs = 5000;
-  void SetIdleDeadlineMs(int ms) { idle_deadline_ms_ = ms; }
+  // The most time a connection has from its accept to the last byte of its
+  // reply, and a kept connection from the end of one reply to the last byte of
+  // the next: the handshake, the request, a scripted stall and the peer taking
+  // the reply all count. kTotalDeadlineMs unless set before Start. The held
+  // connection (below) has none.
+  static constexpr int kTotalDeadlineMs = 10000;
+  void SetTotalDeadlineMs(int ms) { total_deadline_ms_ = ms; }
+  // The clock of those deadlines and of scripted stalls; null (the default):
+  // the system's monotonic clock, whatever clock a test installs for the
+  // program. Else a test's clock that moves only when told and tells its
+  // watchers (FakeClock): the server waits for its moves instead of timing
+  // its waits. Set before Start.
+  void SetClock(plat::ClockSource* clock) { clock_ = clock; }
+  // The most connections that wait on their peer or for a worker; one more
+  // sheds the oldest unauthenticated one (its handshake, or the head of its
+  // current request, not yet in), or the newcomer when every waiting one has
+  // sent its request head. kMostWaiting unless set before Start.
+  static constexpr size_t kMostWaiting = 32;
+  void SetMostWaiting(size_t connections) { most_waiting_ = connections; }
+  static constexpr int kWorkers = 4;
   // The most bytes one request read by its head (head and body) may take;
   // kMostRequestBytes unless set before Start. A longer one is never read
   // whole: its connection is closed, in handler mode after a 413 reply.
@@ -86,7 +108,8 @@ class LoopbackServer {
   void SetMostRequestBytes(size_t bytes) { most_request_bytes_ = bytes; }
 
   // Held-connection mode for length-framed peers (2-byte big-endian length, then
-  // that many bytes): each connection is kept open until DropConnection or Stop;
+  // that many bytes): one connection at a time is held, in the order they
+  // came, each kept open until DropConnection or Stop;
   // every frame the client sends is queued whole, length included, for WaitFrame.
   int StartFramedHttps(const LoopbackIdentity& identity);
   // The next frame the client sent; false when none arrives within timeout_ms.
@@ -107,7 +130,7 @@ class LoopbackServer {
   // Handler mode, for stand-ins that compute their answers: a request that finds
   // no case waiting is answered with what the handler returns (the whole HTTP
   // reply) and its connection is closed. Set before Start; called on the
-  // server's thread.
+  // server's loop thread, one request at a time.
   using Handler = std::function<std::string(const std::string& request)>;
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
   // The request archive is for tests that read what was sent: a server keeps
@@ -121,49 +144,89 @@ class LoopbackServer {
   int DigestRejected() const { return digest_bad_.load(); }
   int Connections() const { return connections_.load(); }
   int TlsHandshakeFailures() const { return tls_failures_.load(); }
-  // How often the server's thread came back from a wait (a peer ready, a
+  // Connections closed by the cap on waiting ones.
+  int Shed() const { return shed_.load(); }
+  // Requests taken up: their head (or the bytes their case expects) read.
+  int RequestsBegun() const { return begun_.load(); }
+  // How often the server's threads came back from a wait (a peer ready, a
   // deadline, a wake): an idle server has no reason to, and does not.
   int64_t Wakeups() const { return wakeups_.load(); }
 
  private:
+  struct Conn;
+  struct Worker;
+  using ConnPtr = std::unique_ptr<Conn>;
   int Start(bool tls);
+  int64_t NowMs() const;
+  static void OnClockMoved(void* self);
+  void WakeAll();
+  // The loop thread.
   void Run();
-  void Serve(int fd);
-  void ServeFramed(void* conn);
+  void Accept();
+  void Step(ConnPtr& slot);
+  void Advance(ConnPtr& slot);
+  int Judge(Conn& c);
+  void Finish(ConnPtr& slot, int outcome);
+  void ReplyCase(ConnPtr& slot);
+  void Dispatch(ConnPtr& slot);
+  void PromoteHeld();
+  void Sweep();
+  size_t Waiting();
+  // A worker.
+  void Work(Worker* w);
+  void Deliver(Worker& w, ConnPtr c);
+  int WaitOn(Worker& w, int fd, int want, int64_t timeout_ms);
+  void Pause(Worker& w, int ms);
+  bool WriteAll(Worker& w, Conn& c, const std::string& data);
+  void ServeFramed(Worker& w, Conn& c);
   // Moves the complete frames (or the first line) of pending to the queue.
   void TakeFrames(std::string* pending, bool* line_seen);
   bool TakeCase(LoopbackCase* out);
+  bool PeekCaseLength(size_t* length);
   void Record(const std::string& request);
 
   std::thread thread_;
-  // Every wait of the thread. Set and reset under mu_ around the thread's life
-  // (which uses it without the lock); Stop, PushBytes and DropConnection wake it.
+  std::vector<std::unique_ptr<Worker>> workers_;  // made in Start, gone after Stop joined them
+  // Every wait of the loop thread. Set and reset under mu_ around the threads'
+  // life (which use it without the lock); Stop, the workers and a moved clock wake it.
   std::unique_ptr<plat::Poller> poller_;
   std::atomic<bool> stop_{false};
-  int idle_deadline_ms_ = kIdleDeadlineMs;
+  plat::ClockSource* clock_ = nullptr;
+  bool clock_watched_ = false;
+  int total_deadline_ms_ = kTotalDeadlineMs;
+  size_t most_waiting_ = kMostWaiting;
   size_t most_request_bytes_ = kMostRequestBytes;
   int listen_fd_ = -1;
   uint16_t port_ = 0;
   uint16_t listen_port_ = 0;
   void* ssl_ctx_ = nullptr;  // SSL_CTX, kept opaque so users need no OpenSSL headers
+  // The loop thread's own: the connections it waits on, in accept order.
+  std::vector<ConnPtr> conns_;
+  uint64_t next_seq_ = 0;
   mutable std::mutex mu_;
-  std::vector<LoopbackCase> cases_;
-  size_t next_case_ = 0;
+  std::vector<LoopbackCase> cases_;  // mu_
+  size_t next_case_ = 0;             // mu_
   std::atomic<bool> keep_requests_{false};
-  std::vector<std::string> requests_;
+  std::vector<std::string> requests_;  // mu_
+  std::deque<ConnPtr> ready_;          // mu_: for a worker, oldest first
+  std::deque<ConnPtr> returned_;       // mu_: kept connections a worker gave back
+  bool held_busy_ = false;             // mu_: a worker holds a framed connection
+  std::condition_variable work_cv_;    // with mu_: ready_ or stop_
   std::atomic<int> mismatches_{0};
   std::atomic<int> digest_ok_{0};
   std::atomic<int> digest_bad_{0};
   std::atomic<int> connections_{0};
   std::atomic<int> tls_failures_{0};
+  std::atomic<int> shed_{0};
+  std::atomic<int> begun_{0};
   std::atomic<int64_t> wakeups_{0};
   bool framed_ = false;
   bool stream_ = false;  // with framed_: a first line, then counted bytes
   std::atomic<int64_t> streamed_{0};
   Handler handler_;
   std::condition_variable frames_cv_;
-  std::deque<std::string> frames_in_;
-  std::deque<std::string> bytes_out_;
+  std::deque<std::string> frames_in_;  // mu_
+  std::deque<std::string> bytes_out_;  // mu_
   std::atomic<bool> drop_{false};
 };
 

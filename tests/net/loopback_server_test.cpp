@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "loopback/test_ca.h"
+#include "net/http_client.h"
 #include "net/tcp_client.h"
 #include "net/tls_client.h"
 #include "net/tls_context.h"
@@ -81,53 +85,265 @@ int LoopbackTestSend(HV_TCPCLIENT& c, const std::string& text) {
   return LoopbackTestDrive(&c, [&] { return c.Send(text.data(), static_cast<int32_t>(text.size())); });
 }
 
-// A peer that connects (over TLS: completes the handshake) and then says
-// nothing is closed once the idle deadline has passed, and holds up the next
-// client's request no longer than that. Before, the server waited for its
-// first byte without a limit: the other request was never answered. The
-// drive's limit of 8 s is only a fault detector.
-TEST(LoopbackServer, ASilentPeerHoldsUpTheNextRequestOnlyUntilTheIdleDeadline) {
-  const standin::TestCert self = standin::TestCa::SelfSigned("loopback", {}, {"127.0.0.1"});
+// The peers below run over plain TCP and over TLS with this identity.
+const standin::TestCert& LoopbackTestIdentity() {
+  static const standin::TestCert self = standin::TestCa::SelfSigned("loopback", {}, {"127.0.0.1"});
+  return self;
+}
+
+// A client of the server driven by hand: over TLS with its handshake done
+// (mgr trusts the server), else plain; unconnected when connect is false.
+std::unique_ptr<HV_TCPCLIENT> LoopbackTestPeer(bool tls, SSLCtxManager* mgr, uint16_t port, bool connect = true) {
+  std::unique_ptr<HV_TCPCLIENT> c;
+  if (tls) {
+    auto ssl = std::make_unique<HV_SSLCLIENT>();
+    ssl->SetContextManager(mgr);
+    c = std::move(ssl);
+  } else {
+    c = std::make_unique<HV_TCPCLIENT>();
+  }
+  if (c->Init("127.0.0.1", port) != 0) return nullptr;
+  if (connect && LoopbackTestDrive(c.get(), [&] { return c->Connect(); }) != 0) return nullptr;
+  return c;
+}
+
+// A reply too large for the socket buffers: a peer that does not read it keeps
+// its writer waiting.
+const std::string& LoopbackTestBigReply() {
+  static const std::string reply = [] {
+    const std::string body(6 * 1024 * 1024, 'b');
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  }();
+  return reply;
+}
+
+// "ok" for every request, the big reply for GET /big.
+std::string LoopbackTestAnswer(const std::string& request) {
+  return request.rfind("GET /big ", 0) == 0 ? LoopbackTestBigReply() : std::string(kOkReply);
+}
+
+// The ways a peer holds a connection while never being silent for long: its
+// first bytes, and one more byte now and then.
+struct LoopbackTestTrickle {
+  const char* what;
+  bool tls_only;
+  bool handshake;  // over TLS: finishes its handshake first
+  std::string first;
+  std::string rest;  // what makes its request whole ("" for the handshake trickler)
+  bool reads_slowly;
+};
+
+const std::vector<LoopbackTestTrickle>& LoopbackTestTrickles() {
+  static const std::vector<LoopbackTestTrickle> trickles = {
+      {"a handshake sent byte by byte", true, false, std::string("\x16\x03", 2), "", false},
+      {"a request head sent byte by byte", false, true, "GET /slow HTTP/1.1\r\nHo", "st: 127.0.0.1\r\n\r\n", false},
+      {"a body sent byte by byte", false, true, "POST /slow HTTP/1.1\r\nContent-Length: 8\r\n\r\nbo", "dy-end", false},
+      {"a reply read byte by byte", false, true, "GET /big HTTP/1.1\r\n\r\n", "", true},
+  };
+  return trickles;
+}
+
+// How long the program's client gives a request of the cloud: the usual time.
+constexpr int kLoopbackTestUsualMs = 5000;
+
+// The program's HTTP client asks GET /; its result (0: the whole reply came)
+// and the reply's body.
+int LoopbackTestProgramRequest(bool tls, SSLCtxManager* mgr, uint16_t port, std::string* body) {
+  std::unique_ptr<HV_HTTPCLIENT> client;
+  if (tls) {
+    auto* https = new HV_HTTPSCLIENT();
+    static_cast<HV_SSLCLIENT*>(https->Transport())->SetContextManager(mgr);
+    client.reset(https);
+  } else {
+    client = std::make_unique<HV_HTTPCLIENT>();
+  }
+  if (client->Init("127.0.0.1", port) != 0) return -1;
+  client->SetConnectTimeout(kLoopbackTestUsualMs);
+  client->SetTimeout(kLoopbackTestUsualMs);
+  if (client->SendRequest(HV_HTTPCLIENT::kGet, "/", nullptr, 0) != 0) return -1;
+  HV_HTTPCLIENT* c = client.get();
+  const int rc = testsupport::DriveWhileBlocked(
+      [c] {
+        const int r = c->Execute(nullptr, 0, nullptr);
+        return r > 0 ? -3 : r;
+      },
+      [c] { return testsupport::TransportWait(c->Transport(), (c->WantedEvents() & 2) != 0); },
+      2 * kLoopbackTestUsualMs);
+  if (rc == 0) body->assign(c->GetResponse(0), static_cast<size_t>(c->GetResponseLength(0)));
+  return rc;
+}
+
+// Peers that trickle their handshake, their request head or body, or read
+// their reply a byte at a time hold up no other request: the program's own
+// request is answered within its usual time, round after round. Before, the
+// server served one connection at a time and each phase had its own idle
+// deadline, so such peers held every other request for 5 s each.
+TEST(LoopbackServer, TricklingPeersHoldUpNoOtherRequest) {
+  constexpr int kRounds = 20;
   for (const bool tls : {false, true}) {
     SCOPED_TRACE(tls ? "TLS" : "plain");
     SSLCtxManager mgr;
     ASSERT_EQ(0, mgr.AddDomain("*", ""));
-    auto client = [&]() -> std::unique_ptr<HV_TCPCLIENT> {
-      if (!tls) return std::make_unique<HV_TCPCLIENT>();
-      auto c = std::make_unique<HV_SSLCLIENT>();
-      c->SetContextManager(&mgr);
-      return c;
-    };
     standin::LoopbackServer server;
-    server.SetIdleDeadlineMs(300);
-    server.SetHandler([](const std::string&) { return std::string(kOkReply); });
-    ASSERT_EQ(0, tls ? server.StartHttps({self.cert_pem, self.key_pem}) : server.StartHttp());
-
-    std::unique_ptr<HV_TCPCLIENT> silent = client();
-    ASSERT_EQ(0, silent->Init("127.0.0.1", server.port()));
-    ASSERT_EQ(0, LoopbackTestDrive(silent.get(), [&] { return silent->Connect(); }));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return server.Connections() == 1; }));
-
-    std::unique_ptr<HV_TCPCLIENT> other = client();
-    ASSERT_EQ(0, other->Init("127.0.0.1", server.port()));
-    ASSERT_EQ(static_cast<int>(sizeof kGet - 1), LoopbackTestSend(*other, kGet));
-    EXPECT_EQ(kOkReply, LoopbackTestReadAll(*other));
-
-    // The silent peer reads the close (-4), not "still waiting" (-3).
-    char buf[16];
-    EXPECT_EQ(-4, LoopbackTestDrive(silent.get(), [&] { return silent->Recv(buf, sizeof buf); }));
+    server.SetHandler(LoopbackTestAnswer);
+    ASSERT_EQ(0, tls ? server.StartHttps({LoopbackTestIdentity().cert_pem, LoopbackTestIdentity().key_pem})
+                     : server.StartHttp());
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(round);
+      std::vector<std::unique_ptr<HV_TCPCLIENT>> peers;
+      std::vector<const LoopbackTestTrickle*> kinds;
+      for (const LoopbackTestTrickle& t : LoopbackTestTrickles()) {
+        if (t.tls_only && !tls) continue;
+        peers.push_back(LoopbackTestPeer(tls && t.handshake, &mgr, server.port()));
+        ASSERT_NE(nullptr, peers.back()) << t.what;
+        kinds.push_back(&t);
+        ASSERT_EQ(static_cast<int>(t.first.size()), LoopbackTestSend(*peers.back(), t.first)) << t.what;
+      }
+      // Each trickles once more while the program's request is on its way.
+      char byte = 0;
+      for (size_t i = 0; i < peers.size(); ++i) {
+        if (kinds[i]->reads_slowly) {
+          EXPECT_EQ(1, LoopbackTestDrive(peers[i].get(), [&] { return peers[i]->Recv(&byte, 1); })) << kinds[i]->what;
+        } else {
+          EXPECT_EQ(1, LoopbackTestSend(*peers[i], kinds[i]->rest.empty() ? std::string("\x01", 1)
+                                                                           : kinds[i]->rest.substr(0, 1)))
+              << kinds[i]->what;
+        }
+      }
+      std::string body;
+      ASSERT_EQ(0, LoopbackTestProgramRequest(tls, &mgr, server.port(), &body));
+      EXPECT_EQ("ok", body);
+    }
     server.Stop();
   }
 }
 
-// An idle server's thread sleeps until a connection comes: it never wakes on a
-// period (it used to look for a connection every 20 ms). What is checked is
-// that nothing happens in a short real interval; a connection then shows the
-// count does count.
+// Each connection has one deadline on the server's clock from its accept to
+// the last byte of its reply, however it trickles: a peer that completes its
+// request just before the deadline is answered whole, its twin accepted at
+// the same time is closed once the deadline has passed. The time is the
+// server's own test clock: nothing waits the deadline out.
+TEST(LoopbackServer, ATricklingPeerIsClosedAtItsTotalDeadline) {
+  for (const bool tls : {false, true}) {
+    for (const LoopbackTestTrickle& t : LoopbackTestTrickles()) {
+      if (t.tls_only && !tls) continue;
+      SCOPED_TRACE(std::string(tls ? "TLS: " : "plain: ") + t.what);
+      SSLCtxManager mgr;
+      ASSERT_EQ(0, mgr.AddDomain("*", ""));
+      plat::FakeClock clock;
+      standin::LoopbackServer server;
+      server.SetClock(&clock);
+      server.SetHandler(LoopbackTestAnswer);
+      ASSERT_EQ(0, tls ? server.StartHttps({LoopbackTestIdentity().cert_pem, LoopbackTestIdentity().key_pem})
+                       : server.StartHttp());
+      std::unique_ptr<HV_TCPCLIENT> early = LoopbackTestPeer(tls && t.handshake, &mgr, server.port());
+      std::unique_ptr<HV_TCPCLIENT> late = LoopbackTestPeer(tls && t.handshake, &mgr, server.port());
+      ASSERT_NE(nullptr, early);
+      ASSERT_NE(nullptr, late);
+      for (HV_TCPCLIENT* peer : {early.get(), late.get()}) {
+        ASSERT_EQ(static_cast<int>(t.first.size()), LoopbackTestSend(*peer, t.first));
+      }
+      ASSERT_TRUE(testsupport::WaitFor([&] { return server.Connections() == 2; }));
+      if (t.reads_slowly) {
+        ASSERT_TRUE(testsupport::WaitFor([&] { return server.RequestsBegun() == 2; }));
+      }
+
+      clock.AdvanceMs(standin::LoopbackServer::kTotalDeadlineMs - 1);
+      if (t.reads_slowly) {
+        EXPECT_EQ(LoopbackTestBigReply(), LoopbackTestReadAll(*early));
+      } else if (!t.rest.empty()) {
+        ASSERT_EQ(static_cast<int>(t.rest.size()), LoopbackTestSend(*early, t.rest));
+        EXPECT_EQ(kOkReply, LoopbackTestReadAll(*early));
+      }
+      clock.AdvanceMs(1);
+      // The late twin reads the close (what of its reply it got, never all of it).
+      const std::string got = LoopbackTestReadAll(*late);
+      EXPECT_LT(got.size(), t.reads_slowly ? LoopbackTestBigReply().size() : 1u);
+      server.Stop();
+    }
+  }
+}
+
+// Past the cap on waiting connections the oldest unauthenticated one (its
+// request head not yet in) is shed first, even when an authenticated one is
+// older; when every waiting one has sent its head, the newcomer goes. Those
+// kept are served once their requests are whole.
+TEST(LoopbackServer, TooManyWaitingShedTheOldestUnauthenticatedFirst) {
+  const std::string head = "POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\n";
+  const struct {
+    const char* what;
+    std::vector<bool> authenticated;  // the waiting connections, oldest first
+    int shed;                         // which one goes when one more comes (its index; size: the newcomer)
+  } cases[] = {
+      {"an authenticated one is older", {true, false, false}, 1},
+      {"every waiting one authenticated", {true, true, true}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::FakeClock clock;  // nothing expires meanwhile
+    standin::LoopbackServer server;
+    server.SetClock(&clock);
+    server.SetMostWaiting(c.authenticated.size());
+    server.SetHandler(LoopbackTestAnswer);
+    ASSERT_EQ(0, server.StartHttp());
+    std::vector<std::unique_ptr<HV_TCPCLIENT>> peers;
+    int begun = 0;
+    for (const bool authenticated : c.authenticated) {
+      peers.push_back(LoopbackTestPeer(false, nullptr, server.port()));
+      ASSERT_NE(nullptr, peers.back());
+      const std::string first = authenticated ? head + "b" : std::string("PO");
+      ASSERT_EQ(static_cast<int>(first.size()), LoopbackTestSend(*peers.back(), first));
+      const int accepted = static_cast<int>(peers.size());
+      ASSERT_TRUE(testsupport::WaitFor([&] { return server.Connections() == accepted; }));
+      if (authenticated) {
+        ++begun;
+        ASSERT_TRUE(testsupport::WaitFor([&] { return server.RequestsBegun() == begun; }));
+      }
+    }
+    EXPECT_EQ(0, server.Shed());
+    peers.push_back(LoopbackTestPeer(false, nullptr, server.port()));
+    ASSERT_NE(nullptr, peers.back());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return server.Shed() == 1; }));
+    for (size_t i = 0; i < peers.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (static_cast<int>(i) == c.shed) {
+        EXPECT_EQ("", LoopbackTestReadAll(*peers[i]));
+        continue;
+      }
+      const bool authenticated = i < c.authenticated.size() && c.authenticated[i];
+      const std::string rest = authenticated ? std::string("ody") : head + "body";
+      const std::string sent = i < c.authenticated.size() && !authenticated ? rest.substr(2) : rest;
+      ASSERT_EQ(static_cast<int>(sent.size()), LoopbackTestSend(*peers[i], sent));
+      EXPECT_EQ(kOkReply, LoopbackTestReadAll(*peers[i]));
+    }
+    server.Stop();
+  }
+}
+
+// Names of this process's threads that begin with prefix.
+int LoopbackTestThreadsNamed(const std::string& prefix) {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind(prefix, 0) == 0) ++n;
+  }
+  return n;
+}
+
+// An idle server's threads sleep until a connection comes: they never wake on
+// a period (the server used to look for a connection every 20 ms), nor once a
+// request was served and its connection closed. What is checked is that
+// nothing happens in a short real interval; a connection first shows the count
+// does count. Every thread is named, and none is left once the server stops.
 TEST(LoopbackServer, AnIdleServerSleepsUntilAConnectionComes) {
   standin::LoopbackServer server;
   server.SetHandler([](const std::string&) { return std::string(kOkReply); });
   ASSERT_EQ(0, server.StartHttp());
+  EXPECT_TRUE(testsupport::WaitFor([] {
+    return LoopbackTestThreadsNamed("loopback-") == 1 + standin::LoopbackServer::kWorkers;
+  }));
   sleep_ms(300);
   EXPECT_EQ(0, server.Wakeups());
   HV_TCPCLIENT client;
@@ -135,6 +351,12 @@ TEST(LoopbackServer, AnIdleServerSleepsUntilAConnectionComes) {
   ASSERT_EQ(static_cast<int>(sizeof kGet - 1), LoopbackTestSend(client, kGet));
   EXPECT_EQ(kOkReply, LoopbackTestReadAll(client));
   EXPECT_GT(server.Wakeups(), 0);
+  // The server closed the connection after its reply: it sleeps again.
+  const int64_t served = server.Wakeups();
+  sleep_ms(300);
+  EXPECT_EQ(served, server.Wakeups());
+  server.Stop();
+  EXPECT_EQ(0, LoopbackTestThreadsNamed("loopback-"));
 }
 
 // A request longer than the bound is never read whole (it used to be read up
