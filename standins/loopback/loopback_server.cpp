@@ -498,6 +498,18 @@ void LoopbackServer::Run() {
     int64_t next = -1;  // server clock: when to look again without a wake
     for (ConnPtr& slot : conns_) {
       if (!slot) continue;
+      if (slot->phase == Conn::Phase::kStalled) {
+        if (now < slot->stall_end_ms) {
+          if (next < 0 || slot->stall_end_ms < next) next = slot->stall_end_ms;
+          continue;
+        }
+        // A scripted stall is the server's own wait, not the peer's: the peer
+        // has a whole deadline to take the reply.
+        slot->deadline_ms = now + total_deadline_ms_;
+        Dispatch(slot);
+        if (slot) Advance(slot);
+        if (!slot) continue;
+      }
       if (now >= slot->deadline_ms) {
         // The total deadline: a request already taken up is kept as far as it came.
         if (slot->begun && slot->phase == Conn::Phase::kRequest) Finish(slot, kCut);
@@ -507,14 +519,7 @@ void LoopbackServer::Run() {
         }
         continue;
       }
-      if (slot->phase == Conn::Phase::kStalled && now >= slot->stall_end_ms) {
-        Dispatch(slot);
-        if (slot) Advance(slot);
-        if (!slot) continue;
-      }
-      int64_t at = slot->deadline_ms;
-      if (slot->phase == Conn::Phase::kStalled) at = std::min(at, slot->stall_end_ms);
-      if (next < 0 || at < next) next = at;
+      if (next < 0 || slot->deadline_ms < next) next = slot->deadline_ms;
     }
     Sweep();
     poller_->Clear();

@@ -50,7 +50,7 @@ struct LoopbackCase {
   std::string expect;
   // The reply, one element per write (with a short pause between writes).
   std::vector<std::string> reply;
-  int stall_ms = 0;                  // wait this long before replying
+  int stall_ms = 0;                  // wait this long before replying (the server's clock)
   bool close_after = false;          // close the connection after the reply
   bool close_without_reply = false;  // close as soon as the request was read
   bool use_digest = false;
@@ -83,9 +83,10 @@ class LoopbackServer {
   void SetListenPort(uint16_t port) { listen_port_ = port; }
   // The most time a connection has from its accept to the last byte of its
   // reply, and a kept connection from the end of one reply to the last byte of
-  // the next: the handshake, the request, a scripted stall and the peer taking
-  // the reply all count. kTotalDeadlineMs unless set before Start. The held
-  // connection (below) has none.
+  // the next: the handshake, the request and the peer taking the reply all
+  // count. A case's scripted stall (stall_ms) is the server's own wait: the
+  // deadline stops for it and starts whole again at its end. kTotalDeadlineMs
+  // unless set before Start. The held connection (below) has none.
   static constexpr int kTotalDeadlineMs = 10000;
   void SetTotalDeadlineMs(int ms) { total_deadline_ms_ = ms; }
   // The clock of those deadlines and of scripted stalls; null (the default):

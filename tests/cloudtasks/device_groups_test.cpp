@@ -368,6 +368,9 @@ TEST_F(CloudGroups, AuthorityIsReadForUnreachableDevicesOnly) {
   for (const auto& c : Calls(dm_calls_, "getAuthorityData")) {
     asked.push_back(c.value("params").toObject().value("deviceId").toString().toStdString());
   }
+  // The batch is in flight at once, on connections of its own: the cloud
+  // takes it up in no set order.
+  std::sort(asked.begin(), asked.end());
   EXPECT_EQ(asked, std::vector<std::string>({Cid("dev-new"), Cid("dev-old")}));
   IPCDeviceListContext* list = Ctx().GetDeviceListContext();
   list->Lock();
