@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <iostream>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,7 +26,11 @@
 #include "context/ipc_app_context.h"
 #include "devicemodel/device_list_context.h"
 #include "devicemodel/group_tree.h"
+#include "net/tcp_client.h"
+#include "net/tls_client.h"
+#include "net/tls_context.h"
 #include "standins/standin_process.h"
+#include "support/socket_drive.h"
 #include "support/temp_dir.h"
 #include "tasks/message_texts.h"
 #include "tasks/sdk_utils.h"
@@ -314,6 +319,57 @@ TEST_F(LaidOutCloud, TheVersionCheckAtStartIsAnsweredWithoutASignIn) {
   EXPECT_EQ(HV_RESULT_SERVER_CODE, check.code);
   EXPECT_EQ(kUpToDate, check.extra);
   EXPECT_EQ(IPCUtils::MessageText(kMsgUpToDate), TextOf(check));
+}
+
+// Repeats a stepped call of a client while it answers "in progress", waiting
+// for its socket in between.
+template <typename Step>
+int DriveClient(HV_TCPCLIENT* client, Step step) {
+  return testsupport::DriveWhileBlocked(step, [client] { return testsupport::TransportWait(client); });
+}
+
+int SendAll(HV_TCPCLIENT* client, const std::string& bytes) {
+  return DriveClient(client, [&] { return client->Send(bytes.data(), static_cast<int32_t>(bytes.size())); });
+}
+
+// Clients that hold a connection to the cloud stand-in without ever being
+// silent for long, some in their TLS handshake and one in its request head,
+// hold up none of the program's cloud requests: round after round, with a
+// fresh set of them connected, the program's login is answered. The stand-in
+// used to serve one connection at a time, each phase with its own idle
+// deadline, so four such clients held every other request for a minute.
+TEST_F(LaidOutCloud, TricklingClientsHoldUpNoCloudRequestOfTheProgram) {
+  constexpr int kRounds = 5;
+  constexpr int kInHandshake = 3;
+  const std::string ca = ReadText(server_ + "/cloud-ca.pem");
+  SSLCtxManager trust;
+  ASSERT_EQ(0, trust.AddDomain("127.0.0.1", ca.c_str()));
+  const std::string head = "POST / HTTP/1.1\r\nHost: 127.0.0.1:8443\r\nContent-";
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::unique_ptr<HV_TCPCLIENT>> tricklers;
+    auto in_head = std::make_unique<HV_SSLCLIENT>();
+    in_head->SetContextManager(&trust);
+    ASSERT_EQ(0, in_head->Init("127.0.0.1", 8443));
+    HV_SSLCLIENT* c = in_head.get();
+    ASSERT_EQ(0, DriveClient(c, [c] { return c->Connect(); }));
+    ASSERT_EQ(static_cast<int>(head.size()), SendAll(c, head));
+    tricklers.push_back(std::move(in_head));
+    for (int i = 0; i < kInHandshake; ++i) {
+      // The first bytes of a TLS record.
+      tricklers.push_back(std::make_unique<HV_TCPCLIENT>());
+      ASSERT_EQ(0, tricklers.back()->Init("127.0.0.1", 8443));
+      ASSERT_EQ(2, SendAll(tricklers.back().get(), std::string("\x16\x03", 2)));
+    }
+    // Each trickles one more byte while the program's request is on its way.
+    for (auto& t : tricklers) EXPECT_EQ(1, SendAll(t.get(), std::string("\x01", 1)));
+
+    int32_t id = 0;
+    ASSERT_EQ(0, ctx_.RequestCloudLogin(&id, user_.c_str(), password_.c_str(), 0, 0, 0, 0));
+    const HVMESSAGE login = Result(id, 0);
+    ASSERT_EQ(0, login.code) << TextOf(login);
+    EXPECT_EQ(1, ctx_.GetCloudLoginState());
+  }
 }
 
 TEST_F(LaidOutCloud, TheCloudStandinEndsWithTheBackEnd) {
