@@ -1,6 +1,6 @@
-// Lock order: mu_ alone; the threads hand a connection over only under it, and
-// nothing else is locked while it is held (the clock's watcher list is taken
-// before it only by Start and Stop, never with it).
+// Lock order: the clock's watcher list, then mu_ (a moved test clock wakes the
+// server under both); nothing else is taken while mu_ is held. The threads hand
+// a connection over only under mu_.
 #include "loopback/loopback_server.h"
 
 #include <openssl/err.h>
@@ -140,7 +140,6 @@ size_t RequestLength(const std::string& buf) {
   return head_end + static_cast<size_t>(body);
 }
 
-
 // A whole request head is in buf.
 bool HeadWhole(const std::string& buf) { return buf.find("\r\n\r\n") != std::string::npos; }
 
@@ -244,7 +243,6 @@ bool IdentityObjects(const LoopbackIdentity& identity, X509** cert, EVP_PKEY** k
   *key = it->second.key;
   return true;
 }
-
 
 }  // namespace
 
@@ -505,7 +503,7 @@ void LoopbackServer::Run() {
         }
         // A scripted stall is the server's own wait, not the peer's: the peer
         // has a whole deadline to take the reply.
-        slot->deadline_ms = now + total_deadline_ms_;
+        slot->deadline_ms = now + kTotalDeadlineMs;
         Dispatch(slot);
         if (slot) Advance(slot);
         if (!slot) continue;
@@ -525,7 +523,8 @@ void LoopbackServer::Run() {
     poller_->Clear();
     poller_->Add(listen_fd_, plat::kReadyRead);
     for (const ConnPtr& c : conns_) {
-      if (c->phase == Conn::Phase::kHandshake || c->phase == Conn::Phase::kRequest) poller_->Add(c->link.fd, c->link.want);
+      if (c->phase == Conn::Phase::kHandshake || c->phase == Conn::Phase::kRequest)
+        poller_->Add(c->link.fd, c->link.want);
     }
     // A test clock tells when it moves: only the system's clock is waited on.
     const int ready = poller_->Wait(next < 0 || clock_ != nullptr ? -1 : ClampMs(next - now));
@@ -556,7 +555,7 @@ void LoopbackServer::Accept() {
   ConnPtr c(new Conn());
   c->link.fd = fd;
   c->seq = next_seq_++;
-  c->deadline_ms = NowMs() + total_deadline_ms_;
+  c->deadline_ms = NowMs() + kTotalDeadlineMs;
   if (ssl_ctx_ != nullptr) {
     c->link.ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
     BIO* bio = c->link.ssl != nullptr ? tls_new_socket_bio(fd) : nullptr;
@@ -741,7 +740,7 @@ void LoopbackServer::Dispatch(ConnPtr& slot) {
       return;
     }
     c.phase = Conn::Phase::kRequest;
-    c.deadline_ms = NowMs() + total_deadline_ms_;
+    c.deadline_ms = NowMs() + kTotalDeadlineMs;
     return;
   }
   {
@@ -808,7 +807,7 @@ void LoopbackServer::Deliver(Worker& w, ConnPtr c) {
   }
   // The reply is out: the next request has a deadline of its own.
   c->phase = Conn::Phase::kRequest;
-  c->deadline_ms = NowMs() + total_deadline_ms_;
+  c->deadline_ms = NowMs() + kTotalDeadlineMs;
   std::lock_guard<std::mutex> lock(mu_);
   returned_.push_back(std::move(c));
   if (poller_) poller_->Wake();

@@ -28,7 +28,7 @@
 namespace plat {
 class ClockSource;
 class Poller;
-}
+}  // namespace plat
 
 namespace standin {
 
@@ -73,7 +73,7 @@ class LoopbackServer {
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   // Binds 127.0.0.1 on a free port (or the one SetListenPort names) and starts
-  // the thread. 0, or -1.
+  // its threads. 0, or -1.
   int StartHttp();
   int StartHttps(const LoopbackIdentity& identity);
   void Stop();
@@ -85,10 +85,9 @@ class LoopbackServer {
   // reply, and a kept connection from the end of one reply to the last byte of
   // the next: the handshake, the request and the peer taking the reply all
   // count. A case's scripted stall (stall_ms) is the server's own wait: the
-  // deadline stops for it and starts whole again at its end. kTotalDeadlineMs
-  // unless set before Start. The held connection (below) has none.
+  // deadline stops for it and starts whole again at its end. The held
+  // connection (below) has none.
   static constexpr int kTotalDeadlineMs = 10000;
-  void SetTotalDeadlineMs(int ms) { total_deadline_ms_ = ms; }
   // The clock of those deadlines and of scripted stalls; null (the default):
   // the system's monotonic clock, whatever clock a test installs for the
   // program. Else a test's clock that moves only when told and tells its
@@ -101,6 +100,7 @@ class LoopbackServer {
   // sent its request head. kMostWaiting unless set before Start.
   static constexpr size_t kMostWaiting = 32;
   void SetMostWaiting(size_t connections) { most_waiting_ = connections; }
+  // The threads that write replies, beside the one that waits on every peer.
   static constexpr int kWorkers = 4;
   // The most bytes one request read by its head (head and body) may take;
   // kMostRequestBytes unless set before Start. A longer one is never read
@@ -194,7 +194,6 @@ class LoopbackServer {
   std::atomic<bool> stop_{false};
   plat::ClockSource* clock_ = nullptr;
   bool clock_watched_ = false;
-  int total_deadline_ms_ = kTotalDeadlineMs;
   size_t most_waiting_ = kMostWaiting;
   size_t most_request_bytes_ = kMostRequestBytes;
   int listen_fd_ = -1;
