@@ -205,8 +205,8 @@ TEST(LoopbackServer, TricklingPeersHoldUpNoOtherRequest) {
         if (kinds[i]->reads_slowly) {
           EXPECT_EQ(1, LoopbackTestDrive(peers[i].get(), [&] { return peers[i]->Recv(&byte, 1); })) << kinds[i]->what;
         } else {
-          EXPECT_EQ(1, LoopbackTestSend(*peers[i], kinds[i]->rest.empty() ? std::string("\x01", 1)
-                                                                           : kinds[i]->rest.substr(0, 1)))
+          EXPECT_EQ(1, LoopbackTestSend(*peers[i],
+                                        kinds[i]->rest.empty() ? std::string("\x01", 1) : kinds[i]->rest.substr(0, 1)))
               << kinds[i]->what;
         }
       }
@@ -310,10 +310,11 @@ TEST(LoopbackServer, TooManyWaitingShedTheOldestUnauthenticatedFirst) {
         EXPECT_EQ("", LoopbackTestReadAll(*peers[i]));
         continue;
       }
-      const bool authenticated = i < c.authenticated.size() && c.authenticated[i];
-      const std::string rest = authenticated ? std::string("ody") : head + "body";
-      const std::string sent = i < c.authenticated.size() && !authenticated ? rest.substr(2) : rest;
-      ASSERT_EQ(static_cast<int>(sent.size()), LoopbackTestSend(*peers[i], sent));
+      // What makes its request whole: the rest of its body, the rest of its
+      // head and body, or all of it (the newcomer).
+      std::string rest = head + "body";
+      if (i < c.authenticated.size()) rest = c.authenticated[i] ? std::string("ody") : rest.substr(2);
+      ASSERT_EQ(static_cast<int>(rest.size()), LoopbackTestSend(*peers[i], rest));
       EXPECT_EQ(kOkReply, LoopbackTestReadAll(*peers[i]));
     }
     server.Stop();
@@ -341,9 +342,8 @@ TEST(LoopbackServer, AnIdleServerSleepsUntilAConnectionComes) {
   standin::LoopbackServer server;
   server.SetHandler([](const std::string&) { return std::string(kOkReply); });
   ASSERT_EQ(0, server.StartHttp());
-  EXPECT_TRUE(testsupport::WaitFor([] {
-    return LoopbackTestThreadsNamed("loopback-") == 1 + standin::LoopbackServer::kWorkers;
-  }));
+  EXPECT_TRUE(testsupport::WaitFor(
+      [] { return LoopbackTestThreadsNamed("loopback-") == 1 + standin::LoopbackServer::kWorkers; }));
   sleep_ms(300);
   EXPECT_EQ(0, server.Wakeups());
   HV_TCPCLIENT client;
