@@ -279,7 +279,9 @@ TEST_F(CloudRequestMethods, EveryMethodSendsItsRequestAndReportsToItsQueue) {
     ASSERT_FALSE(p.isEmpty() && !row.keys.empty()) << row.method << " not sent";
     for (const auto& k : row.keys) {
       ASSERT_TRUE(p.contains(k.first)) << k.first;
-      if (k.second != nullptr) EXPECT_EQ(p.value(k.first).toString().toStdString(), k.second) << k.first;
+      if (k.second != nullptr) {
+        EXPECT_EQ(p.value(k.first).toString().toStdString(), k.second) << k.first;
+      }
     }
     for (const char* k : row.absent) EXPECT_FALSE(p.contains(k)) << k;
   }

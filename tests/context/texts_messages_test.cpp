@@ -127,7 +127,9 @@ TEST(sdk_texts_utils_Table, NamesKeepTheTextIds) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.id, c.name) << c.text;
-    if (c.text != nullptr) EXPECT_STREQ(c.text, IPCAppMessageTable[0][c.name]) << c.id;
+    if (c.text != nullptr) {
+      EXPECT_STREQ(c.text, IPCAppMessageTable[0][c.name]) << c.id;
+    }
   }
   EXPECT_EQ(IPC_MESSAGE_TEXT_LAST_ID, kMsgLockedOut);
 }
