@@ -1,6 +1,7 @@
 // Lock order: g_running_lock, then an upload's own lock (StopAll stops each).
 #include "statistics/internal/hv_crash_file_upload.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 
 #include "comm/hv_json.h"
 #include "net/http_client.h"
+#include "net/transport.h"
 #include "platform/fd.h"
 #include "platform/fs.h"
 #include "platform/fs_beneath.h"
@@ -44,6 +46,8 @@ std::list<std::unique_ptr<UploadThread>> g_threads;  // guarded by g_running_loc
 std::set<HvCrashFileUploadNetService*> g_live;       // guarded by g_running_lock: uploads still running Run
 bool g_stopped = false;                              // guarded by g_running_lock: StopAll ran; no new upload starts
 std::function<void()> g_end_hook;                    // guarded by g_running_lock
+std::function<void()> g_pass_hook;                   // guarded by g_running_lock
+std::atomic<int32_t> g_wait_step_ms{kStatisticsPassMs};
 int g_joining = 0;  // guarded by g_running_lock: threads out of the list and not joined yet
 
 // Threads taken out of the list (all, or those that have reported their end)
@@ -183,7 +187,10 @@ void HvCrashFileUploadNetService::StopAll() {
   {
     std::lock_guard<std::mutex> guard(g_running_lock);
     g_stopped = true;
-    for (HvCrashFileUploadNetService* upload : g_live) upload->Stop();
+    for (HvCrashFileUploadNetService* upload : g_live) {
+      upload->Stop();
+      upload->poller_.Wake();  // a sleep on the connection ends now, not at its step's end
+    }
     threads = TakeThreadsLocked(false);
   }
   JoinAll(&threads);
@@ -212,6 +219,18 @@ bool HvCrashFileUploadNetService::WaitIdle(int32_t timeout_ms) {
 void HvCrashFileUploadNetService::SetThreadEndHook(std::function<void()> hook) {
   std::lock_guard<std::mutex> guard(g_running_lock);
   g_end_hook = std::move(hook);
+}
+
+void HvCrashFileUploadNetService::SetPassHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> guard(g_running_lock);
+  g_pass_hook = std::move(hook);
+}
+
+void HvCrashFileUploadNetService::SetWaitStepMs(int32_t ms) { g_wait_step_ms.store(ms); }
+
+void HvCrashFileUploadNetService::ReopenForTests() {
+  std::lock_guard<std::mutex> guard(g_running_lock);
+  g_stopped = false;
 }
 
 std::string HvCrashFileUploadNetService::BuildParams(const HvDataEventRecord& record) {
@@ -321,6 +340,12 @@ int HvCrashFileUploadNetService::BuildMultipart(int dir_fd, const std::vector<st
 
 void HvCrashFileUploadNetService::Run() {
   while (current_ < static_cast<int32_t>(records_.size())) {
+    std::function<void()> pass_hook;
+    {
+      std::lock_guard<std::mutex> guard(g_running_lock);
+      pass_hook = g_pass_hook;
+    }
+    if (pass_hook) pass_hook();
     if (Stopping()) {
       // Stopped before its end: the records stay cached for a later upload.
       hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: crash log upload stopped at record %d of %d\n",
@@ -354,6 +379,8 @@ void HvCrashFileUploadNetService::Run() {
           step_ = kDeleteFiles;
         } else if (rc != 0) {
           Backoff();
+        } else {
+          WaitForConnection();
         }
         break;
       default:
@@ -449,6 +476,12 @@ int HvCrashFileUploadNetService::Stream() {
     return -1;
   }
   return 1;
+}
+
+void HvCrashFileUploadNetService::WaitForConnection() {
+  // Body bytes not yet in the ring go out once the connection takes more.
+  const bool sending = streamed_ < static_cast<int64_t>(body_.size()) || (client_->WantedEvents() & 2) != 0;
+  transport_wait_exchange(client_->Transport(), sending, &poller_, g_wait_step_ms.load());
 }
 
 int HvCrashFileUploadNetService::DeleteFiles() {

@@ -2,15 +2,20 @@
 // against the statistics stand-in on 127.0.0.1 (its test CA pinned).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cloud/statistics_standin.h"
 #include "comm/hv_json.h"
+#include "loopback/loopback_server.h"
 #include "loopback/test_ca.h"
 #include "net/http_parse.h"
 #include "net/tls_context.h"
@@ -336,6 +341,66 @@ TEST_F(Upload, OnlyCrashDumpsThatFitAreReadAndOthersAreKept) {
   // The oversize dump is kept, and with it the folder.
   EXPECT_TRUE(std::filesystem::exists(big));
   EXPECT_EQ(Cache()->TotalCount(), 0);
+}
+
+// The crash upload's seams for one test, put back whatever the test's end.
+struct CrashUploadSeams {
+  std::shared_ptr<std::atomic<int64_t>> passes = std::make_shared<std::atomic<int64_t>>(0);
+  explicit CrashUploadSeams(int32_t wait_step_ms) {
+    std::shared_ptr<std::atomic<int64_t>> count = passes;
+    HvCrashFileUploadNetService::SetPassHook([count] { count->fetch_add(1); });
+    HvCrashFileUploadNetService::SetWaitStepMs(wait_step_ms);
+  }
+  ~CrashUploadSeams() {
+    HvCrashFileUploadNetService::SetPassHook(nullptr);
+    HvCrashFileUploadNetService::SetWaitStepMs(kStatisticsPassMs);
+    HvCrashFileUploadNetService::ReopenForTests();
+  }
+};
+
+// A crash upload sleeps on its connection: its body streams as fast as the
+// service takes it, its loop turns a handful of times while the reply does not
+// come, and StopAll wakes it from that sleep. The sleep here is far longer than
+// the wait below: an upload that slept it out, or waited for its reply while
+// body bytes were left to send, would fail the waits.
+TEST(CrashUploadWait, AnUploadWaitingForItsReplyRestsOnItsConnectionAndStopAllWakesIt) {
+  constexpr int32_t kLongStepMs = 15000;
+  constexpr int64_t kDumpBytes = 256 * 1024;
+  constexpr auto kQuietWindow = std::chrono::milliseconds(300);
+  constexpr int64_t kMostQuietPasses = 10;  // spinning made thousands
+  testsupport::TempDir dir{"stats_crash_wait"};
+  const std::string crash = dir.Sub("crash");
+  std::filesystem::create_directories(crash);
+  UploadModule()->SetCrashFolder(crash.c_str());
+  const standin::TestCert cert = Ca()->Issue("127.0.0.1", {}, {"127.0.0.1"});
+  standin::LoopbackServer silent;  // reads the request, never answers
+  ASSERT_EQ(silent.StartStreamHttps(standin::LoopbackIdentity{cert.cert_pem, cert.key_pem}), 0);
+  HvDataEventRecord record = MakeRecord("Crash", 0, 1, "exception");
+  record.SetPath(WriteFile(crash + "/wait.dmp", std::string(static_cast<size_t>(kDumpBytes), 'd')));
+  CrashUploadSeams seams(kLongStepMs);
+  ASSERT_EQ(HvCrashFileUploadNetService::Start(kCrashLogPath, "127.0.0.1", &record, 1, silent.port(), kKey, kSecret,
+                                               nullptr),
+            0);
+  std::string request_line;
+  ASSERT_TRUE(silent.WaitFrame(kWaitMs, &request_line));
+  EXPECT_EQ(request_line.rfind("POST /api/data/appStatistics/uploadCrashLog HTTP/1.1", 0), 0u) << request_line;
+  ASSERT_TRUE(testsupport::WaitFor([&] { return silent.StreamedBytes() > kDumpBytes; }))
+      << silent.StreamedBytes() << " bytes of the body arrived";
+
+  const int64_t before = seams.passes->load();
+  std::this_thread::sleep_for(kQuietWindow);
+  EXPECT_LE(seams.passes->load() - before, kMostQuietPasses);
+
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    HvCrashFileUploadNetService::StopAll();
+    stopped.store(true);
+  });
+  EXPECT_TRUE(testsupport::WaitFor([&] { return stopped.load(); }));
+  stopper.join();
+  // Stopped, not given up: the dump stays for a later upload.
+  EXPECT_TRUE(std::filesystem::exists(crash + "/wait.dmp"));
+  silent.Stop();
 }
 
 TEST(UploadSigning, AuthorizationMatchesTheServiceRecomputation) {

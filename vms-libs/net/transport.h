@@ -63,8 +63,18 @@ class HvTransport {
   virtual int SetResolveRetries(int32_t count) = 0;
 };
 
+namespace plat {
+class Poller;
+}
+
 // Blocks until the transport's next step can move on (its socket is ready for
 // what WaitEvents names) or max_ms pass; while no socket can tell (a name being
 // resolved) it waits 1 ms. For callers that drive a connect to its end on
 // their own thread instead of polling it every millisecond.
 void transport_wait_step(const HvTransport* transport, int max_ms);
+// The same for a whole exchange, on the caller's poller (its set is rebuilt
+// here), so that another thread's Wake ends the wait: returns at once while
+// bytes are held inside the transport; once connected, sending (the caller has
+// request bytes for the next step) waits for room to write as well as for
+// bytes to read. A connect or a handshake waits only for what its step named.
+void transport_wait_exchange(const HvTransport* transport, bool sending, plat::Poller* poller, int max_ms);

@@ -14,6 +14,9 @@
 // joins it. StopAll stops every upload, from any wait, and joins every thread
 // ever started, so none is still ending when it returns: a stopped upload
 // leaves its records cached and its files in place.
+// While its request goes out and its reply is awaited, an upload sleeps on its
+// connection between steps (at most kStatisticsPassMs at a time, so that the
+// client's time-outs are looked at); StopAll wakes it.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/poller.h"
 #include "statistics/internal/hv_data_event.h"
 #include "statistics/internal/hv_data_statistics_net_service.h"
 #include "util/ringbuf.h"
@@ -54,6 +58,12 @@ class HvCrashFileUploadNetService : public HvDataStatisticsNetService {
   // Test seam: runs on every upload thread after the thread has deleted its
   // upload and said so (what WaitIdle waits for), before the thread ends.
   static void SetThreadEndHook(std::function<void()> hook);
+  // Test seams: a hook run on the upload thread at every pass of its loop; the
+  // most one sleep on the connection takes (kStatisticsPassMs by default); and
+  // starts allowed again after StopAll.
+  static void SetPassHook(std::function<void()> hook);
+  static void SetWaitStepMs(int32_t ms);
+  static void ReopenForTests();
 
   // The crashParams text of a record: ct, uvi, usi, sr, srp, ep (when set).
   std::string BuildParams(const HvDataEventRecord& record);
@@ -80,6 +90,9 @@ class HvCrashFileUploadNetService : public HvDataStatisticsNetService {
   int Prepare();
   int BuildAndSend();
   int Stream();
+  // Sleeps until the connection can take the next step (bytes to read, room
+  // for the rest of the body), the wait step has passed or StopAll wakes it.
+  void WaitForConnection();
   int DeleteFiles();
   // A failed step: wait, count, and make the request again; the third failure
   // of a record gives it up (its files kept).
@@ -100,4 +113,5 @@ class HvCrashFileUploadNetService : public HvDataStatisticsNetService {
   int crash_dir_fd_ = -1;           // that folder, opened once; -1 when none is set or it cannot be opened
   std::unique_ptr<uint8_t[]> ring_storage_;
   RingBuf ring_;
+  plat::Poller poller_;  // the thread sleeps on it; StopAll wakes it
 };
