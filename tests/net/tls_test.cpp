@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <openssl/ssl.h>
 
 #include "loopback/loopback_server.h"
 #include "loopback/test_ca.h"
@@ -328,6 +332,56 @@ TEST_F(TlsTest, PinnedOnFirstUseHandshakeFailureIsNoCertificateError) {
   EXPECT_EQ(-1, TlsTestDrive(&client, [&] { return client.Connect(); }));
   server.Stop();
   EXPECT_EQ(2, server.Connections());  // the resolve retry was spent
+}
+
+// The catch-all context serves loopback peers (pinned on first use) and hosts
+// that need the system's roots alike, from several threads at once. The first
+// of the latter reads the system's roots for its own connection: the context,
+// and the store the others verify against, stay as they were (replaced, the
+// store went away under any handshake verifying against it at the time).
+TEST_F(TlsTest, AHostNeedingTheSystemRootsLeavesTheSharedContextAlone) {
+  constexpr int kClients = 3;
+  SSLCtxManager mgr;
+  ASSERT_EQ(0, mgr.AddDomain("*", ""));
+  ssl_ctx_st* shared = mgr.FindContext("127.0.0.1", nullptr);
+  ASSERT_NE(nullptr, shared);
+  const x509_store_st* store = SSL_CTX_get_cert_store(shared);
+  standin::LoopbackServer server;
+  server.KeepRequests();
+  ASSERT_EQ(0, server.StartHttps({self_a_->cert_pem, self_a_->key_pem}));
+  for (int i = 0; i < 2 * kClients; ++i) {
+    standin::LoopbackCase c;
+    c.expect = "ping";
+    c.reply = {"pong"};
+    c.close_after = true;
+    server.AddCase(c);
+  }
+  const auto handshakes = [&mgr, &server] {
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+      clients.emplace_back([&mgr, &server] {
+        HV_SSLCLIENT client;
+        client.SetContextManager(&mgr);
+        client.SetConnectTimeout(5000);
+        ASSERT_EQ(0, client.Init("127.0.0.1", server.port()));
+        ASSERT_EQ(0, TlsTestDrive(&client, [&] { return client.Connect(); }));
+        EXPECT_EQ(kTlsVerifyPinOnFirstUse, client.VerifyMode());
+        ExpectPingPong(&client);
+      });
+    }
+    return clients;
+  };
+  std::vector<std::thread> before = handshakes();
+  HV_SSLCLIENT cloud;
+  cloud.SetContextManager(&mgr);
+  ASSERT_EQ(0, cloud.Init("service.example.test", 443));
+  EXPECT_EQ(kTlsVerifySystemTrust, cloud.VerifyMode());
+  std::vector<std::thread> after = handshakes();
+  for (std::thread& t : before) t.join();
+  for (std::thread& t : after) t.join();
+  EXPECT_EQ(store, SSL_CTX_get_cert_store(shared));
+  EXPECT_EQ(static_cast<size_t>(2 * kClients), server.Requests().size());
+  EXPECT_EQ(0, server.Mismatches());
 }
 
 // Host names are compared without regard to case everywhere: a name in other

@@ -190,16 +190,15 @@ int SSLCtxManager::AddDomain(const char* pattern, const char* cert1, const char*
   return 0;
 }
 
-bool SSLCtxManager::AttachSystemRoots(ssl_ctx_st* ctx) {
+x509_store_st* SSLCtxManager::SystemRootsLocked() {
   if (system_store_ == nullptr) {
     X509_STORE* store = X509_STORE_new();
-    if (store == nullptr) return false;
+    if (store == nullptr) return nullptr;
     X509_STORE_set_default_paths(store);
     ERR_clear_error();
     system_store_ = store;
   }
-  SSL_CTX_set1_cert_store(ctx, system_store_);
-  return true;
+  return system_store_;
 }
 
 const SSLCtxManager::Entry* SSLCtxManager::FindEntry(const char* host, const char* ctx_name) const {
@@ -227,6 +226,7 @@ ssl_st* SSLCtxManager::NewConnection(const char* host, const char* ctx_name, Tls
   const char* bare = url_host_without_scheme(host);
   SSL* ssl = nullptr;
   int mode = kTlsVerifySystemTrust;
+  X509_STORE* system_roots = nullptr;
   {
     SemGuard guard(&lock_);
     const Entry* e = FindEntry(bare, ctx_name);
@@ -239,10 +239,18 @@ ssl_st* SSLCtxManager::NewConnection(const char* host, const char* ctx_name, Tls
       mode = kTlsVerifyPinOnFirstUse;
     }
     // The system store decides (host names checked per connection).
-    if (mode == kTlsVerifySystemTrust && !e->system_roots && AttachSystemRoots(e->ctx)) e->system_roots = true;
+    if (mode == kTlsVerifySystemTrust) system_roots = SystemRootsLocked();
     ssl = SSL_new(e->ctx);
   }
   if (ssl == nullptr) return nullptr;
+  // On this connection only: other connections of the context (loopback and
+  // device peers, pinned on first use) may be verifying against its own store
+  // right now. Without the system's roots the context's empty store refuses
+  // every peer.
+  if (system_roots != nullptr && SSL_set1_verify_cert_store(ssl, system_roots) != 1) {
+    SSL_free(ssl);
+    return nullptr;
+  }
   uint32_t version = 0;
   bool is_address = net_ip_version(bare, &version) == 1;
   if (!is_address) SSL_set_tlsext_host_name(ssl, bare);

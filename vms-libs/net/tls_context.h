@@ -79,14 +79,13 @@ class SSLCtxManager {
     ssl_ctx_st* ctx = nullptr;
     std::string pattern;
     std::vector<std::string> roots;
-    // Without pinned roots the system's roots decide; they are attached at the
-    // first connection that needs them (loading them costs more than the rest
-    // of the context, and device entries never do).
-    mutable bool system_roots = false;
   };
   const Entry* FindEntry(const char* host, const char* ctx_name) const;
-  // Gives the context the system's roots, read on first use; false when they cannot be had.
-  bool AttachSystemRoots(ssl_ctx_st* ctx);
+  // The system's roots, read at the first connection that needs them (loading
+  // them costs more than a context, and device hosts never do); null when they
+  // cannot be had. Each such connection verifies against them on its own: a
+  // context is never changed once connections are made from it. Under lock_.
+  x509_store_st* SystemRootsLocked();
   bool IsDeviceHost(const char* host) const;
 
   mutable HVSEM lock_ = nullptr;
