@@ -3,10 +3,13 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "widgets/HvBaseDialog.h"
 #include "widgets/HvBaseWidget.h"
 #include "widgets/HvProgressDialog.h"
@@ -174,6 +177,7 @@ TEST_F(widgets_base_Toast, ALongTextWrapsInsideItsAnchor) {
   QWidget anchor;
   anchor.setGeometry(100, 100, 600, 400);
   anchor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));  // the box shows once its window is on the display
   HvToastDialog::setDefaultParent(&anchor);
   auto* label = box->findChild<QLabel*>(QStringLiteral("toastTextLabel"));
   ASSERT_NE(label, nullptr);
@@ -218,6 +222,49 @@ TEST_F(widgets_base_Toast, IconKindsAndDurations) {
   page.showErrorToast(QStringLiteral("error"), 3000);
   EXPECT_TRUE(box->iconShown());
   EXPECT_EQ(box->currentDurationMs(), 3000);
+}
+
+// A notice posted as its window first shows, while the start keeps the program
+// from drawing for seconds: its time counts from when the display shows it, on
+// the program's clock; the timer's earlier wake-ups (the time as counted from
+// the post, or a coarse timer's early one) only look at that clock.
+class widgets_base_ToastTime : public widgets_base_Toast {
+ protected:
+  void SetUp() override {
+    widgets_base_Toast::SetUp();
+    plat::clock_set_source(&clock);
+  }
+  void TearDown() override {
+    plat::clock_set_source(nullptr);
+    widgets_base_Toast::TearDown();
+  }
+  // The box's own timer goes off.
+  static void wake() {
+    QMetaObject::invokeMethod(HvToastDialog::instance()->findChild<QTimer*>(QStringLiteral("toastTimer")), "timeout");
+  }
+  plat::FakeClock clock;
+};
+
+TEST_F(widgets_base_ToastTime, TheTimeCountsFromWhenTheDisplayShowsTheBox) {
+  HvToastDialog* box = HvToastDialog::instance();
+  QWidget window;
+  window.setGeometry(100, 100, 600, 400);
+  window.show();
+  box->showPlain(&window, QStringLiteral("notice"), 15000);
+  EXPECT_TRUE(box->isShowing());
+  clock.AdvanceMs(7000);  // the start, before the display shows the window and the box
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+  const struct {
+    int64_t advanceMs;
+    bool showing;
+  } steps[] = {{8000, true}, {6999, true}, {1, false}};
+  for (const auto& step : steps) {
+    clock.AdvanceMs(step.advanceMs);
+    wake();
+    EXPECT_EQ(box->isShowing(), step.showing) << "after " << step.advanceMs << " ms more";
+    EXPECT_EQ(box->isVisible(), step.showing) << "after " << step.advanceMs << " ms more";
+  }
 }
 
 class widgets_base_Time : public ::testing::Test {

@@ -71,7 +71,8 @@ HvToastDialog::HvToastDialog() : QDialog(nullptr) {
   m_iconLabel->hide();
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   hvUseTranslucentBackground(this, QColor(0x33, 0x35, 0x37));
-  connect(m_timer, &QTimer::timeout, this, &HvToastDialog::slotTimeOut);
+  m_timer->setObjectName(QStringLiteral("toastTimer"));
+  connect(m_timer, &QTimer::timeout, this, [this] { shownTimeWoke(); });
 }
 
 HvToastDialog::~HvToastDialog() { qDeleteAll(m_queue); }
@@ -113,12 +114,59 @@ void HvToastDialog::postToast(QWidget* anchor, const QString& text, int duration
   }
   applyRequest(*request);
   delete request;
+  startShownTime(duration);  // showing from now: later toasts queue behind it
   m_replacements = 0;
+  present();
+}
+
+QWindow* HvToastDialog::anchorWindow() const {
+  QWidget* top = m_anchor != nullptr ? m_anchor->window() : nullptr;
+  return top != nullptr && top != this && top->isVisible() ? top->windowHandle() : nullptr;
+}
+
+void HvToastDialog::present() {
   place();  // before mapping: a window manager maps it there, not at its own choice
+  QWindow* over = anchorWindow();
+  if (over != nullptr && !over->isExposed()) {
+    // The anchor's window is being mapped (a notice posted as it first shows):
+    // the box waits for it. Mapped first, the box would be managed before the
+    // window it is transient for, and a window manager may then stack that
+    // window above it.
+    awaitWindow(over);
+    return;
+  }
+  awaitWindow(nullptr);
+  if (windowHandle() == nullptr) create();
+  // The display reads it when the box is mapped. Without one, Qt marks a tool
+  // window transient for the program as a whole, which a window manager may
+  // stack under a window it takes for a full-screen one.
+  windowHandle()->setTransientParent(over);
   show();
   // A window manager places a mapped window in its own time: looked at again.
   for (int ms : {kHoldLookMs, kHoldLookMs * 5}) QTimer::singleShot(ms, this, [this] { holdPlace(); });
-  m_timer->start(duration);
+}
+
+void HvToastDialog::awaitWindow(QWindow* window) {
+  if (m_awaitedWindow == window) return;
+  if (m_awaitedWindow != nullptr) m_awaitedWindow->removeEventFilter(this);
+  m_awaitedWindow = window;
+  if (window != nullptr) window->installEventFilter(this);
+}
+
+void HvToastDialog::startShownTime(int durationMs) {
+  m_shownMs = durationMs;
+  m_awaitingDisplay = windowHandle() == nullptr || !windowHandle()->isExposed();
+  m_shownLimit = plat::WaitLimit(durationMs);
+  m_timer->start(durationMs);
+}
+
+void HvToastDialog::shownTimeWoke() {
+  const int64_t left = m_shownLimit.LeftMs();
+  if (left > 0) {
+    m_timer->start(static_cast<int>(left));
+    return;
+  }
+  slotTimeOut();
 }
 
 void HvToastDialog::applyRequest(const HvToastRequest& request) {
@@ -209,6 +257,7 @@ void HvToastDialog::showCustom(QWidget* anchor, const QString& text, const QStri
 
 void HvToastDialog::slotTimeOut() {
   if (m_queue.isEmpty()) {
+    awaitWindow(nullptr);
     hide();
     m_timer->stop();
     return;
@@ -216,21 +265,39 @@ void HvToastDialog::slotTimeOut() {
   HvToastRequest* next = m_queue.takeFirst();
   applyRequest(*next);
   m_replacements = 0;
-  place();  // the next toast's anchor, whether or not its size changed
   const int duration = m_queue.isEmpty() ? next->durationMs : qMin(next->durationMs, kQueuedMaxMs);
   delete next;
-  m_timer->start(duration);
+  startShownTime(duration);
+  if (isVisible()) {
+    place();  // the next toast's anchor, whether or not its size changed
+  } else {
+    present();  // the one before it never reached the display
+  }
 }
 
 QString HvToastDialog::currentText() const { return m_textLabel->text(); }
 
 bool HvToastDialog::isShowing() const { return m_timer->isActive(); }
 
-int HvToastDialog::currentDurationMs() const { return m_timer->interval(); }
+int HvToastDialog::currentDurationMs() const { return m_shownMs; }
 
 bool HvToastDialog::iconShown() const { return !m_iconLabel->isHidden(); }
 
+bool HvToastDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && m_timer->isActive()) {
+    // The anchor's window is on the display: the box follows it.
+    if (watched == m_awaitedWindow && m_awaitedWindow->isExposed())
+      QTimer::singleShot(0, this, [this] {
+        if (m_timer->isActive() && !isVisible()) present();
+      });
+    // The display shows the box at last: the toast's whole time from now.
+    if (watched == windowHandle() && m_awaitingDisplay && windowHandle()->isExposed()) startShownTime(m_shownMs);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 bool HvToastDialog::event(QEvent* event) {
+  if (event->type() == QEvent::Show && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
   if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
     setAttribute(Qt::WA_Mapped);
     place();

@@ -2,8 +2,10 @@
 // The one toast box of the process: a frameless, always-on-top tool window that shows a
 // short text (optionally with an icon) centred over an anchor widget for a given time and
 // queues further toasts while one shows; a text wider than the anchor wraps inside it.
-// Created on first use and kept until the process ends; it owns its queued requests. GUI
-// thread only (instance() may be reached from any).
+// The box is transient for its anchor's window, so a window manager keeps it above that
+// window (also one it takes for a full-screen one), and a toast's time counts from when
+// the display first shows the box. Created on first use and kept until the process ends;
+// it owns its queued requests. GUI thread only (instance() may be reached from any).
 #include <QDialog>
 #include <QList>
 #include <QPixmap>
@@ -11,8 +13,11 @@
 #include <QRect>
 #include <QString>
 
+#include "platform/clock.h"
+
 class QLabel;
 class QTimer;
+class QWindow;
 
 // One queued toast, owned by the box's queue.
 struct HvToastRequest {
@@ -70,6 +75,7 @@ class HvToastDialog : public QDialog {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
   void slotTimeOut();
@@ -92,12 +98,29 @@ class HvToastDialog : public QDialog {
   // Places the box again where the display shows it elsewhere.
   void holdPlace();
   QPoint target() const;
+  // The shown window of the anchor, which the box is transient for; null without one.
+  QWindow* anchorWindow() const;
+  // Shows the box, transient for its anchor's window, once the display shows that window.
+  void present();
+  // The window whose first exposure the box waits for (null: none).
+  void awaitWindow(QWindow* window);
+  // Starts the toast's time: the timer wakes the box when the limit may have passed.
+  void startShownTime(int durationMs);
+  // The timer's wake-up: the toast ends once its time has passed (a wake-up before
+  // that, as a coarse timer may give, waits for the rest).
+  void shownTimeWoke();
 
   QWidget* m_container;
   QLabel* m_textLabel;
   QLabel* m_iconLabel;
   QPixmap m_icons[3];
   QTimer* m_timer;
+  plat::WaitLimit m_shownLimit{-1};
+  int m_shownMs = 0;
+  // The box was shown but the display has not shown it yet (a busy start, a window
+  // manager that maps it late): its time starts again, whole, when it does.
+  bool m_awaitingDisplay = false;
+  QPointer<QWindow> m_awaitedWindow;
   QList<HvToastRequest*> m_queue;
   QRect m_anchorRect;
   QPointer<QWidget> m_anchor;
