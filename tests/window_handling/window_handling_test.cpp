@@ -1,17 +1,26 @@
 // The main window under a window manager, as a user handles it: dragging the title
 // by (+100,+100) moves the window by that much, dragging the bottom-right corner by
 // (+100,+50) grows it by that much, a double click on the title maximises and a
-// second one restores. Real pointer input (xdotool) on a virtual display with openbox.
+// second one restores; the update badge on the help button comes and goes and
+// leaves no copy of the title bar's buttons. Real pointer input (xdotool) on a
+// virtual display with openbox, the program's own settings (every widget a
+// window of its own) and look.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QProcess>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "shell/QtLeakSuppressions.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/startup/AppGlobals.h"
+#include "shell/startup/ProgramMain.h"
+#include "shell/update/SelfUpdateController.h"
+#include "shell_update/fake_update_context.h"
 
 namespace {
 
@@ -112,13 +121,79 @@ TEST_F(WindowHandling, TitleDoubleClickMaximisesAndRestores) {
       << window.geometry().x() << "," << window.geometry().y() << " " << window.width() << "x" << window.height();
 }
 
+// The title bar as the display shows it, in the toolkit's coordinates.
+QImage Displayed(QWidget* bar) {
+  const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(0, at.x(), at.y(), bar->width(), bar->height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// Where each control of the title bar lies.
+QList<QRect> Places(QWidget* bar) {
+  QList<QRect> places;
+  for (QWidget* w : bar->findChildren<QWidget*>()) places << QRect(w->mapTo(bar, QPoint(0, 0)), w->size());
+  return places;
+}
+
+// The update badge on the help button, put on by a check that finds a newer
+// version and taken off again, many times and at odd moments (before the title
+// bar was laid out again, in the turn of the page switch): each time the display
+// shows the title bar as the window paints it, every control where it was, and
+// without the badge as at first.
+TEST_F(WindowHandling, TheHelpBadgeComesAndGoesWithoutLeavingCopies) {
+  Wardline window(nullptr);
+  ShowWindow(&window);
+  QWidget* bar = window.findChild<QWidget*>("topWidget");
+  auto* help = window.findChild<QPushButton*>("btnHelp");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(help, nullptr);
+  update_test::FakeUpdateContext updates;
+  updates.info.versionCode = updates.own + 1;
+  updates.info.upgradeLevel = kUpgradeLevelOptional;
+  SelfUpdateController::Host host;
+  host.window = &window;
+  host.helpButton = help;
+  host.updatePageAllowed = [] { return false; };  // the badge alone, no offer
+  SelfUpdateController controller(&updates, host, &window);
+  const auto badge = [&] {
+    controller.slotCheckNewestAppVersion();
+    controller.slotCheckNewestVersion(controller.checkRequestId(), 0, 0, 0);
+  };
+  const auto shownAsPainted = [&] {
+    return QTest::qWaitFor(
+        [&] { return Displayed(bar) == bar->grab().toImage().convertToFormat(QImage::Format_RGB32); }, 3000);
+  };
+  window.slotShowCEF(0);  // the front end's page: the title bar's buttons
+  ASSERT_TRUE(help->isVisible());
+  ASSERT_NE(help->internalWinId(), 0u) << "not a window of its own, as in the program";
+  ASSERT_TRUE(shownAsPainted());
+  const QImage first = Displayed(bar);
+  const QList<QRect> places = Places(bar);
+  for (int round = 0; round < 30; ++round) {
+    if (round % 3 == 1) window.slotShowCEF(0);  // the page switch in the same turn
+    badge();
+    if (round % 3 == 2) QCoreApplication::processEvents();
+    EXPECT_TRUE(shownAsPainted()) << "with the badge, round " << round;
+    EXPECT_EQ(Places(bar), places) << "round " << round;
+    help->setStyleSheet(QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Displayed(bar) == first; }, 3000)) << "without the badge, round " << round;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   qunsetenv("DBUS_SESSION_BUS_ADDRESS");  // no desktop services on the virtual display
+  // The program's own settings: every widget a window of its own, its look.
+  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+  QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
   QApplication app(argc, argv);
-  AppGlobals::instance().setApplication(&app);
+  QCoreApplication::setAttribute(Qt::AA_NativeWindows, true);
+  AppGlobals::instance().setApplication(&app);  // the translator is the application's child
+  applyProgramLook(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
