@@ -4,12 +4,15 @@
 // engines loses no deadline: request time-outs, queue-block expiry on the fake clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm_road_fixture.h"
 #include "net/http_client.h"
+#include "support/tls_record_peer.h"
 #include "support/wait_for.h"
 
 namespace {
@@ -68,6 +71,119 @@ TEST(CommWake, EachStepOfARequestWakesTheSleepingExecutor) {
     rig.executor.Join();
     rig.executor.UnregisterComm(&engine);
     server.Stop();
+  }
+}
+
+// An HTTPS request of a cloud engine to a TLS peer whose every byte the test
+// sends, with the executor's thread sleeping its long period after every pass
+// (the clock is frozen). While the peer says nothing the engine waits on its
+// socket: the thread sleeps and passes a handful of times at most, where an
+// engine that claimed it could move on at once would turn the loop thousands
+// of times in the same while. The peer's next bytes wake it.
+class SilentPeerRequest {
+ public:
+  static constexpr auto kQuietWindow = std::chrono::milliseconds(300);
+  static constexpr int64_t kMostQuietPasses = 10;
+
+  explicit SilentPeerRequest(bool hold_hello) {
+    const roadtest::Pki& pki = roadtest::SharedPki();
+    EXPECT_TRUE(pki.ca.ok());
+    ok_ = schema_.LoadFromMemory(table_.data(), nullptr, 256, 0) == 0 &&
+          peer_.Start(pki.server.cert_pem, pki.server.key_pem, hold_hello) &&
+          engine_.Init(&schema_, "127.0.0.1", peer_.port(), "") == 0 &&
+          engine_.SetProtocol(HVWCOMM_PROTOCOL_HTTPS | HVWCOMM_PROTOCOL_BUSINESS_CLOUD, 0) == 0 &&
+          rig_.executor.RegisterComm(&engine_) >= 0;
+    if (!ok_) return;
+    rig_.executor.SetPeriod(kLongPeriodMs);
+    ok_ = rig_.executor.Start() == 0;
+    id_ = HVWCOMMUNICATION::NewCommID();
+    ok_ = ok_ && engine_.CallPathMethod(0, "p", "", 5000, &rig_.callerQueue, "getDeviceList", id_, nullptr) == id_;
+  }
+  ~SilentPeerRequest() {
+    rig_.executor.Stop();
+    rig_.executor.Join();
+    rig_.executor.UnregisterComm(&engine_);
+  }
+  // Started, and the request submitted.
+  bool ok() const { return ok_; }
+  testsupport::TlsRecordPeer& peer() { return peer_; }
+
+  // Passes the executor makes while the peer stays silent for the quiet window.
+  int64_t QuietPasses() {
+    const int64_t before = rig_.executor.PassCount();
+    std::this_thread::sleep_for(kQuietWindow);
+    return rig_.executor.PassCount() - before;
+  }
+
+  // The whole reply the peer sends (in one record, or cut into two).
+  static const std::string& Reply() {
+    static const std::string reply =
+        roadtest::JsonReply("{\"errorCode\":0,\"error_code\":0,\"total\":7,\"name\":\"" + std::string(60, 'n') + "\"}");
+    return reply;
+  }
+
+  void ExpectReplied() {
+    HVMESSAGE msg{};
+    ASSERT_TRUE(AwaitResult(&rig_.callerQueue, id_, &msg));
+    EXPECT_EQ(0, msg.code);
+  }
+
+ private:
+  std::vector<char> table_ = roadtest::CloudTable();
+  CommConfig schema_;
+  plat::FakeClock clock_;
+  plat::ScopedClockSource scoped_{&clock_};
+  roadtest::Rig rig_;
+  testsupport::TlsRecordPeer peer_;
+  HVWCOMMUNICATION engine_;
+  int32_t id_ = 0;
+  bool ok_ = false;
+};
+
+// The client's hello is out and the server has not answered: the handshake
+// waits to read, even though the request behind it waits to be written.
+TEST(CommWake, HandshakeWaitingForTheServerLetsTheExecutorSleep) {
+  SilentPeerRequest run(true);
+  ASSERT_TRUE(run.ok());
+  ASSERT_TRUE(testsupport::WaitFor([&] { return run.peer().HelloSeen(); }));
+  EXPECT_LE(run.QuietPasses(), SilentPeerRequest::kMostQuietPasses);
+  run.peer().Release();
+  ASSERT_TRUE(run.peer().AwaitRequest());
+  EXPECT_EQ(0u, run.peer().request().rfind("POST /", 0)) << run.peer().request();
+  run.peer().SendRaw(run.peer().Records({SilentPeerRequest::Reply()})[0]);
+  run.ExpectReplied();
+}
+
+// The reply in two TLS records. Half of the second one held by the connection
+// is nothing to read yet: the executor sleeps on the socket until the rest
+// comes. Both records in one segment are read whole from the connection's
+// buffer: the socket has nothing more to say, and with the executor's long
+// period a wait on it would outlast the test.
+TEST(CommWake, RecordsHeldByTheConnectionAreReadyOnlyWhenWhole) {
+  const struct {
+    const char* name;
+    bool half_second;
+  } cases[] = {
+      {"one record and a half, then the rest", true},
+      {"two whole records in one segment", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SilentPeerRequest run(false);
+    ASSERT_TRUE(run.ok());
+    ASSERT_TRUE(run.peer().AwaitRequest());
+    const std::string& reply = SilentPeerRequest::Reply();
+    const size_t cut = reply.size() / 2;
+    const std::vector<std::string> records = run.peer().Records({reply.substr(0, cut), reply.substr(cut)});
+    if (c.half_second) {
+      const size_t half = records[1].size() / 2;
+      run.peer().SendRaw(records[0] + records[1].substr(0, half));
+      EXPECT_LE(run.QuietPasses(), SilentPeerRequest::kMostQuietPasses);
+      run.peer().SendRaw(records[1].substr(half));
+    } else {
+      run.peer().SendRaw(records[0] + records[1]);
+    }
+    run.ExpectReplied();
   }
 }
 

@@ -17,9 +17,12 @@
 #include "loopback/test_ca.h"
 #include "net/internal/dns_cache.h"
 #include "net/tls_context.h"
+#include "net/transport.h"
 #include "platform/clock.h"
+#include "platform/socket.h"
 #include "support/socket_drive.h"
 #include "support/temp_dir.h"
+#include "support/tls_record_peer.h"
 #include "support/wait_for.h"
 #include "util/thread_record.h"
 
@@ -291,6 +294,56 @@ TEST_F(TlsTest, SameHostOnAnotherPortReachesTheOtherPeer) {
   ASSERT_EQ(0, TlsTestDrive(&client, [&] { return client.Connect(); }));
   ExpectPingPong(&client);
   client.Close();
+}
+
+// What a wait on the connection must know from it. A handshake waiting for
+// the server's answer waits to read, whatever its owner has to send. Records
+// read ahead that the socket no longer shows are ready when whole; a part of
+// one is not (its rest must come from the socket), so a wait does not return
+// at once while the server says nothing.
+TEST_F(TlsTest, HandshakeAndHeldRecordsNameWhatTheNextStepWaitsFor) {
+  SSLCtxManager mgr;
+  ASSERT_EQ(0, mgr.AddDomain("*.omnel.test", ca_->cert_pem().c_str()));
+  testsupport::TlsRecordPeer peer;
+  ASSERT_TRUE(peer.Start(cloud_->cert_pem, cloud_->key_pem, true));
+  HV_SSLCLIENT client;
+  client.SetContextManager(&mgr);
+  ASSERT_EQ(0, client.Init("cloud.omnel.test", peer.port()));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return client.Connect() == HV_NET_IN_PROGRESS && peer.HelloSeen(); }));
+  EXPECT_EQ(plat::kReadyRead, transport_ready_wanted(&client, true));
+  peer.Release();
+  ASSERT_EQ(0, TlsTestDrive(&client, [&] { return client.Connect(); }));
+  EXPECT_EQ(plat::kReadyRead | plat::kReadyWrite, transport_ready_wanted(&client, true));
+  const std::string request = "GET / HTTP/1.1\r\n\r\n";
+  ASSERT_EQ(static_cast<int>(request.size()),
+            TlsTestDrive(&client, [&] { return client.Send(request.data(), static_cast<int32_t>(request.size())); }));
+  ASSERT_TRUE(peer.AwaitRequest());
+
+  const std::vector<std::string> records = peer.Records({"first", "second", "third"});
+  char buf[16] = {};
+  const auto recv = [&] {
+    std::memset(buf, 0, sizeof buf);
+    return TlsTestDrive(&client, [&] { return client.Recv(buf, sizeof buf - 1); });
+  };
+  // Two whole records in one segment: the second is read without the socket.
+  peer.SendRaw(records[0] + records[1]);
+  ASSERT_EQ(5, recv());
+  EXPECT_STREQ("first", buf);
+  EXPECT_GT(client.PendingBytes(), 0);
+  EXPECT_EQ(0, plat::socket_poll(client.GetSocket(), plat::kReadyRead, 0));
+  EXPECT_EQ(6, client.Recv(buf, sizeof buf - 1));
+  EXPECT_EQ(0, client.PendingBytes());
+  // Half a record: taken in, nothing to read, a wait on the socket.
+  const size_t half = records[2].size() / 2;
+  peer.SendRaw(records[2].substr(0, half));
+  ASSERT_NE(0, plat::socket_poll(client.GetSocket(), plat::kReadyRead, 5000));
+  EXPECT_EQ(HV_NET_IN_PROGRESS, client.Recv(buf, sizeof buf - 1));
+  EXPECT_EQ(0, client.PendingBytes());
+  EXPECT_EQ(0, plat::socket_poll(client.GetSocket(), plat::kReadyRead, 0));
+  EXPECT_EQ(plat::kReadyRead, testsupport::TransportWait(&client).want);
+  peer.SendRaw(records[2].substr(half));
+  ASSERT_EQ(5, recv());
+  EXPECT_STREQ("third", buf);
 }
 
 TEST_F(TlsTest, FailedHandshakeRetriesWithAFreshConnection) {

@@ -22,15 +22,13 @@ struct SocketWait {
 };
 
 // What a transport's next step waits for (as the request engine watches it):
-// nothing when it holds bytes a receive returns at once; also writable while
-// its owner has bytes to send.
+// nothing when it holds bytes a receive returns at once; also writable once
+// connected while its owner has bytes to send.
 inline SocketWait TransportWait(const HvTransport* t, bool sending = false) {
   if (t->PendingBytes() > 0) return SocketWait{t->GetSocket(), 0};
-  int events = t->WaitEvents();
-  if (events == 0) return SocketWait{-1, 0};  // no socket can tell
-  if (sending) events |= HV_WAIT_WRITE;
-  return SocketWait{t->GetSocket(),
-                    ((events & HV_WAIT_READ) ? plat::kReadyRead : 0) | ((events & HV_WAIT_WRITE) ? plat::kReadyWrite : 0)};
+  const int want = transport_ready_wanted(t, sending);
+  if (want == 0) return SocketWait{-1, 0};  // no socket can tell
+  return SocketWait{t->GetSocket(), want};
 }
 
 // Waits at most limit_ms for what w names (the back-off when no socket tells).

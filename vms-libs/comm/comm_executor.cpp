@@ -259,6 +259,7 @@ void HVWCOMMEXECUTOR::OnRun() {
   // takes one, sleeps again and is woken for the next.
   MsgqWakeHold wakes;
   SemGuard guard(&lock_);
+  passCount_.store(passCount_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   passStartUs_ = plat::monotonic_us();
   const int64_t nowS = PoolNowSeconds();  // one clock read for every engine's deadline
   const int64_t nowMs = passStartUs_ / 1000;

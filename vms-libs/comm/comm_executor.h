@@ -124,6 +124,10 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
   // ends it. Read SleepsBegun first. Tests hand bytes over to a sleeping thread.
   int64_t SleepsBegun() const { return sleepsBegun_.load(std::memory_order_acquire); }
   int64_t SleepsEnded() const { return sleepsEnded_.load(std::memory_order_acquire); }
+  // Passes made so far (tests bound how often an engine waiting on a silent
+  // peer is stepped: an engine that says it can move on without a sleep while
+  // it cannot turns the loop without end).
+  int64_t PassCount() const { return passCount_.load(std::memory_order_acquire); }
 
   // Sleeps skipped in a row, and sleeps taken so far (tests of the pause rule).
   int32_t SkipCount() const { return skipCount_; }
@@ -146,6 +150,7 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
   std::atomic<int64_t> earlyWakeCount_{0};
   std::atomic<int64_t> sleepsBegun_{0};
   std::atomic<int64_t> sleepsEnded_{0};
+  std::atomic<int64_t> passCount_{0};  // written by the thread of the passes only
   // Monotonic ms before which no engine sweeps (set by a pass that used up its sweeps).
   std::atomic<int64_t> sweepResumeMs_{0};
   int32_t sweepsLeft_ = COMM_EXECUTOR_SWEEPS_PER_PASS;  // in the current pass

@@ -20,10 +20,6 @@
 #include "platform/clock.h"
 #include "platform/poller.h"
 
-static_assert(static_cast<int>(HV_WAIT_READ) == static_cast<int>(plat::kReadyRead) &&
-                  static_cast<int>(HV_WAIT_WRITE) == static_cast<int>(plat::kReadyWrite),
-              "transport wait bits are the poller's readiness bits");
-
 namespace {
 
 constexpr int64_t kNoDeadline = INT64_MAX;
@@ -36,11 +32,8 @@ int64_t WallSeconds() { return plat::wall_epoch_ms() / 1000; }
 int WaitOnTransport(plat::Poller* poller, const HvTransport* t, bool sending) {
   if (t == nullptr) return 0;
   if (t->PendingBytes() > 0) return 1;
-  const int fd = t->GetSocket();
-  int events = t->WaitEvents();
-  if (fd < 0 || events == 0) return 0;
-  if (sending && events == HV_WAIT_READ) events |= HV_WAIT_WRITE;
-  poller->Add(fd, events);
+  const int want = transport_ready_wanted(t, sending);
+  if (want != 0) poller->Add(t->GetSocket(), want);
   return 0;
 }
 

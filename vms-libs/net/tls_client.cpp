@@ -163,9 +163,10 @@ bool HV_SSLCLIENT::IdlePeerGone() const {
   if (socket_ < 0 || state_ != kStateConnected) return true;
   if (ssl_ == nullptr || tls_state_ != kTlsEstablished) return true;
   // Each peek takes in what the socket holds; a handful of records (tickets)
-  // is all a live idle server sends.
+  // is all a live idle server sends. Any byte held counts here, a part of a
+  // record too: a record no request asked for is on its way.
   for (int i = 0; i < 4; ++i) {
-    if (PendingBytes() == 0 && PollReadable() == 0) return false;
+    if (SSL_has_pending(ssl_) != 1 && PollReadable() == 0) return false;
     char byte = 0;
     ERR_clear_error();
     int r = SSL_peek(ssl_, &byte, 1);
@@ -174,14 +175,29 @@ bool HV_SSLCLIENT::IdlePeerGone() const {
     ERR_clear_error();
     if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return true;  // closed or broken
   }
-  return PendingBytes() != 0 || PollReadable() != 0;
+  return SSL_has_pending(ssl_) == 1 || PollReadable() != 0;
 }
 
 int HV_SSLCLIENT::PendingBytes() const {
   if (ssl_ == nullptr || tls_state_ != kTlsEstablished) return 0;
   int pending = SSL_pending(ssl_);
   if (pending > 0) return pending;
-  return SSL_has_pending(ssl_) == 1 ? 1 : 0;
+  if (SSL_has_pending(ssl_) != 1) return 0;
+  // Read ahead holds bytes not yet decrypted, which the socket no longer
+  // shows: whole records a receive returns at once, or only a part of one,
+  // which needs more from the socket. A peek of one byte tells them apart: it
+  // decrypts a whole one, or finds the socket without the rest of the part.
+  char byte = 0;
+  ERR_clear_error();
+  const int r = SSL_peek(ssl_, &byte, 1);
+  if (r > 0) {
+    pending = SSL_pending(ssl_);
+    return pending > 0 ? pending : 1;
+  }
+  const int err = SSL_get_error(ssl_, r);
+  ERR_clear_error();
+  // A close alert or a broken record: the next receive reports it at once.
+  return err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE ? 0 : 1;
 }
 
 int HV_SSLCLIENT::SendRaw(const void* data, int32_t length) {

@@ -40,7 +40,9 @@ class HV_SSLCLIENT : public HV_TCPCLIENT {
   // Handshake records after the handshake (session tickets) are taken in
   // passing; a TLS close, a reset or unasked data means gone.
   bool IdlePeerGone() const override;
-  // Decrypted bytes held by the connection (at least 1 when a partial record is).
+  // Decrypted bytes held by the connection. A whole record read ahead is
+  // decrypted to be counted (the socket no longer shows it); a part of one
+  // counts nothing: its rest must come from the socket.
   int PendingBytes() const override;
 
   // Contexts come from this manager (for tests); null restores the process-wide one.

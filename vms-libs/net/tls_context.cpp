@@ -166,8 +166,8 @@ int SSLCtxManager::AddDomain(const char* pattern, const char* cert1, const char*
   // A connection waiting in a pool keeps no read or write buffer (about 34 KB):
   // OpenSSL frees them when empty and takes them again for the next record.
   SSL_CTX_set_mode(ctx, SSL_MODE_AUTO_RETRY | SSL_MODE_RELEASE_BUFFERS);
-  // A record's header and body in one read (and any record behind it): bytes
-  // held this way count as ready for the waits (SSL_has_pending).
+  // A record's header and body in one read (and any record behind it): whole
+  // records held this way count as ready for the waits (PendingBytes).
   SSL_CTX_set_read_ahead(ctx, 1);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, VerifyCallback);
   SSL_CTX_set_verify_depth(ctx, kVerifyDepth);

@@ -67,6 +67,14 @@ namespace plat {
 class Poller;
 }
 
+// What the transport's next step waits for on its socket, as plat::SocketReady
+// bits (kReadyRead, kReadyWrite; the poller's too); 0 when no socket can tell.
+// sending: the caller has bytes for the transport. Once connected, they add
+// room to write; a connect or a handshake waits only for what its step named
+// (a handshake waiting for the peer's flight would find room to write at once).
+// Bytes held inside the transport are the caller's to look at (PendingBytes).
+int transport_ready_wanted(const HvTransport* transport, bool sending);
+
 // Blocks until the transport's next step can move on (its socket is ready for
 // what WaitEvents names) or max_ms pass; while no socket can tell (a name being
 // resolved) it waits 1 ms. For callers that drive a connect to its end on
