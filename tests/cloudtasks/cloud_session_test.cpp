@@ -209,7 +209,12 @@ TEST_F(cloud_session, ASilentCloudTimesOutWithText14) {
   const bool asked = testsupport::WaitFor([&] { return cloud_.Requests().size() == 1; });
   EXPECT_TRUE(asked);
   EXPECT_EQ(result.load(), 1);  // waiting while the clock stands
-  clock.AdvanceMs(5001);        // past the engine's five-second reply limit
+  // Past the engine's five-second reply limit. The server can hold the request
+  // a moment before the engine, done sending, starts that limit's clock; a move
+  // made in that moment is spent before the limit begins, and a second one
+  // ends it. Two moves stay short of the task's own fifteen-second limit.
+  clock.AdvanceMs(5001);
+  if (!testsupport::WaitFor([&] { return result.load() != 1; }, std::chrono::seconds(2))) clock.AdvanceMs(5001);
   login.join();
   EXPECT_EQ(result.load(), -2);
   EXPECT_EQ(std::string(text), Text(14));
