@@ -9,7 +9,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QImage>
+#include <QMoveEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -179,6 +181,73 @@ TEST_F(WindowHandling, TheHelpBadgeComesAndGoesWithoutLeavingCopies) {
     EXPECT_EQ(Places(bar), places) << "round " << round;
     help->setStyleSheet(QString());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Displayed(bar) == first; }, 3000)) << "without the badge, round " << round;
+  }
+}
+
+// Counts the moves of the title bar's controls while they show: each of them is
+// a window of its own, and one moved within the bar leaves its old picture in the
+// bar's window until the bar is painted there again.
+class ShownMoves : public QObject {
+ public:
+  explicit ShownMoves(QWidget* bar) {
+    for (QWidget* w : bar->findChildren<QWidget*>()) w->installEventFilter(this);
+  }
+  QStringList moved;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* w = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Move && w->isVisible() && w->internalWinId() != 0) {
+      const auto* move = static_cast<QMoveEvent*>(event);
+      moved << QString("%1 %2->%3").arg(w->objectName()).arg(move->oldPos().x()).arg(move->pos().x());
+    }
+    return false;
+  }
+};
+
+// The front end's page shown after the loading page (only the close button in the
+// title bar), with the update badge put on the help button before (the version
+// check answered first) or in the same turn after: the buttons the page brings
+// appear at their places and none already shown moves (the folder, help and gear
+// buttons went 16 pixels left when the separator came last, their old pictures
+// left in the bar); the display shows the bar as the window paints it.
+TEST_F(WindowHandling, ThePageBringsTheTitleButtonsWithoutMovingTheShownOnes) {
+  for (const bool badgeFirst : {true, false}) {
+    SCOPED_TRACE(badgeFirst ? "badge before the page" : "badge after the page");
+    Wardline window(nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* bar = window.findChild<QWidget*>("topWidget");
+    auto* help = window.findChild<QPushButton*>("btnHelp");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(help, nullptr);
+    window.findChild<QAbstractButton*>("btnClose")->show();  // as at the end of the loading page
+    update_test::FakeUpdateContext updates;
+    updates.info.versionCode = updates.own + 1;
+    updates.info.upgradeLevel = kUpgradeLevelOptional;
+    SelfUpdateController::Host host;
+    host.window = &window;
+    host.helpButton = help;
+    host.updatePageAllowed = [] { return false; };
+    SelfUpdateController controller(&updates, host, &window);
+    const auto badge = [&] {
+      controller.slotCheckNewestAppVersion();
+      controller.slotCheckNewestVersion(controller.checkRequestId(), 0, 0, 0);
+    };
+    if (badgeFirst) badge();
+    QTest::qWait(300);
+    ShownMoves moves(bar);
+    window.slotShowCEF(0);
+    if (!badgeFirst) badge();
+    for (const char* name : {"btnFileOpen", "btnHelp", "btnSet", "verticalWidget11_3", "btnMin", "btnMax"}) {
+      EXPECT_TRUE(window.findChild<QWidget*>(name)->isVisible()) << name;
+    }
+    EXPECT_TRUE(moves.moved.isEmpty()) << moves.moved.join(", ").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Displayed(bar) == bar->grab().toImage().convertToFormat(QImage::Format_RGB32); }, 3000));
+    QDir().mkpath(SCREENSHOT_DIR);
+    Displayed(bar).save(QString("%1/title-bar-page-shown-%2.png").arg(SCREENSHOT_DIR, badgeFirst ? "badge-first" : "badge-after"));
+    EXPECT_TRUE(moves.moved.isEmpty()) << moves.moved.join(", ").toStdString();
   }
 }
 

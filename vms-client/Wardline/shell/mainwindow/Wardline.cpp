@@ -258,12 +258,23 @@ void Wardline::hideToTray() {
 }
 
 void Wardline::showTitleButtons(bool show) {
-  for (QWidget* w :
-       {static_cast<QWidget*>(ui->btnHelp), static_cast<QWidget*>(ui->btnFileOpen), static_cast<QWidget*>(ui->btnSet),
-        static_cast<QWidget*>(ui->btnMin), static_cast<QWidget*>(ui->btnMax), ui->verticalWidget11_3}) {
-    w->setVisible(show);
+  // Every title-bar control is a window of its own (the program's native
+  // windows): one moved within the bar leaves its old picture in the bar's
+  // window until the bar is painted there again. Shown one by one, each button
+  // pushed the ones already shown to the left, the separator last the folder,
+  // help and gear buttons by its pixel and spacing (16). So the buttons the page
+  // brings keep their places while hidden and appear there, moving nothing; the
+  // maximise button gives its place up once shown (a maximised window shows
+  // the restore button instead).
+  QWidget* const buttons[] = {ui->btnFileOpen, ui->btnHelp, ui->btnSet, ui->verticalWidget11_3, ui->btnMin, ui->btnMax};
+  for (QWidget* w : buttons) {
+    const bool shown = show && (w != ui->btnMax || ui->btnRestore->isHidden());
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(!show || w != ui->btnMax);
+    if (!shown) w->setSizePolicy(policy);
+    w->setVisible(shown);
+    if (shown) w->setSizePolicy(policy);
   }
-  if (show && !ui->btnRestore->isHidden()) ui->btnMax->hide();
 }
 
 void Wardline::slotActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason) {

@@ -139,10 +139,7 @@ void Wardline::slotShowCEF(int page) {
     serverLoadingTimer.start(kLoadingTickMs);
     return;
   }
-  if (page == 0) {
-    showTitleButtons(true);
-    ui->btnMax->setVisible(ui->btnRestore->isHidden());
-  }
+  if (page == 0) showTitleButtons(true);
 }
 
 void Wardline::slotRestartCEF() {
