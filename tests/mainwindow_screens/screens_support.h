@@ -139,7 +139,8 @@ inline QStringList LookFaults(QWidget* window) {
   const QRegularExpression rawKey("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$");
   const QString name = window->objectName().isEmpty() ? window->metaObject()->className() : window->objectName();
   if (QScreen* screen = window->screen()) {
-    if (!screen->geometry().contains(PlaceOnDisplay(window).frame)) faults << QString("%1 leaves the screen").arg(name);
+    if (!screen->availableGeometry().contains(PlaceOnDisplay(window).frame))
+      faults << QString("%1 leaves the screen").arg(name);
   }
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->isVisible() || w->window() != window) continue;
@@ -235,11 +236,15 @@ inline void DropStartNotices() {
 }
 
 // Saves a picture under build/screens/, named after what it shows, the
-// language, the desktop and the scale. A quick compression: the pictures are
-// looked at, not kept.
+// language, the desktop, the scale and a run's own screen (HV_SCREEN_TAG, for
+// a run on a screen other than the usual one). A quick compression: the
+// pictures are looked at, not kept.
 inline void SavePicture(const QImage& picture, const QString& name, const QString& language) {
   QDir().mkpath(SCREENSHOT_DIR);
-  picture.save(QString("%1/%2-%3-%4-%5.png").arg(SCREENSHOT_DIR, name, language, Desktop(), ScaleTag()), "PNG", 80);
+  const QString screen = qEnvironmentVariable("HV_SCREEN_TAG");
+  picture.save(QString("%1/%2-%3-%4-%5%6.png")
+                   .arg(SCREENSHOT_DIR, name, language, Desktop(), ScaleTag(), screen.isEmpty() ? "" : "-" + screen),
+               "PNG", 80);
 }
 
 // A control in a state of its own (the window around it as Shoot saw it):

@@ -83,6 +83,31 @@ QStringList WhileModal(const std::function<void()>& open, const std::function<QW
   return faults;
 }
 
+// A title-bar menu's place as the display shows it: the place its rule gives
+// (`rule`, global), moved left only where the screen's available area ends
+// before the menu does, and then only as far as that edge.
+QStringList MenuPlaceFaults(QWidget* menu, const QPoint& rule) {
+  const QRect area = menu->screen()->availableGeometry();
+  const auto placed = [&] { return screens::PlaceOnDisplay(menu).window; };
+  const bool fits = rule.x() + menu->width() <= area.left() + area.width();
+  const auto right = [&] {
+    const QRect shown = placed();
+    return fits ? shown.x() == rule.x() : shown.right() <= area.right() && shown.right() >= area.right() - 2;
+  };
+  static_cast<void>(QTest::qWaitFor([&] { return right() && placed().y() == rule.y(); }, 3000));
+  QStringList faults;
+  const QRect shown = placed();
+  if (!right() || shown.y() != rule.y())
+    faults << QString("%1 at (%2,%3), its rule gives (%4,%5) on a screen ending at %6")
+                  .arg(menu->objectName())
+                  .arg(shown.x())
+                  .arg(shown.y())
+                  .arg(rule.x())
+                  .arg(rule.y())
+                  .arg(area.right());
+  return faults;
+}
+
 class FakeUpdates : public UpdateContext {
  public:
   int32_t nextId = 100;
@@ -167,6 +192,12 @@ TEST_P(WindowLooks, HelpMenuAndTrayMenu) {
   ASSERT_NE(help, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
   EXPECT_EQ(Shoot(help, "helpmenu", language), QStringList());
+  // Centred under its button, 10 pixels below it.
+  QWidget* helpButton = window->findChild<QWidget*>("btnHelp");
+  const QPoint helpCorner = helpButton->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(MenuPlaceFaults(help, QPoint(helpCorner.x() - (help->width() - helpButton->width()) / 2,
+                                         helpCorner.y() + helpButton->height() + 10)),
+            QStringList());
   help->hide();
 
   // The settings menu takes its texts' width ("Netzwerkeinstellungen" whole),
@@ -178,6 +209,12 @@ TEST_P(WindowLooks, HelpMenuAndTrayMenu) {
   ASSERT_NE(settings, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
   EXPECT_EQ(Shoot(settings, "settingsmenu", language), QStringList());
+  // 80 pixels left of its button (and by what a translation widens it), 10 below.
+  QWidget* setButton = window->findChild<QWidget*>("btnSet");
+  const QPoint setCorner = setButton->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(MenuPlaceFaults(settings, QPoint(setCorner.x() - 80 - settings->widening(),
+                                             setCorner.y() + setButton->height() + 10)),
+            QStringList());
   for (QPushButton* entry : {settings->firstButton(), settings->secondButton()}) {
     // A tip that repeats the entry would cover the entry under it.
     EXPECT_NE(entry->toolTip(), entry->text());
@@ -196,7 +233,8 @@ TEST_P(WindowLooks, HelpMenuAndTrayMenu) {
     if (!m->actions().isEmpty()) tray = m;
   }
   ASSERT_NE(tray, nullptr);
-  tray->popup(window->geometry().center());
+  // Where a tray sits: the screen's corner.
+  tray->popup(window->screen()->availableGeometry().bottomRight());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(tray));
   EXPECT_EQ(Shoot(tray, "traymenu", language), QStringList());
   for (QAction* a : tray->actions()) {

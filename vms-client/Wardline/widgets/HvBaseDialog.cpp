@@ -17,7 +17,7 @@ void HvBaseDialog::setVisible(bool visible) {
   if (visible && isWindow() && !isVisible()) {
     ensurePolished();
     if (layout() != nullptr) layout()->activate();
-    if (!testAttribute(Qt::WA_Resized)) adjustSize();
+    if (!testAttribute(Qt::WA_Resized)) fitWindowToContents(this);
     centreOnParent(this);
   }
   QDialog::setVisible(visible);

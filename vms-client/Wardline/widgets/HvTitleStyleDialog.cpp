@@ -8,6 +8,7 @@
 #include "ui_HvTitleStyleDialog.h"
 #include "widgets/HvProgressDialog.h"
 #include "widgets/HvTitleAbstractWidget.h"
+#include "widgets/HvWindowPlacement.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void HvTitleStyleDialog::setContentWidget(HvTitleAbstractWidget* page) {
   m_page->setTitleDialog(this);
   ui->dialogLayout->insertWidget(3, m_page);  // below the title bar's spacer, above the action row
   ui->dialogLayout->setContentsMargins(0, 0, 0, 0);
-  adjustSize();
+  fitWindowToContents(this);
   connect(m_page, &HvTitleAbstractWidget::signalSimulateDone, this, &HvTitleStyleDialog::slotSimulateDone);
   connect(this, &HvTitleStyleDialog::signalSimulateClick, m_page, &HvTitleAbstractWidget::slotSimulateClick);
 }

@@ -43,6 +43,7 @@
 #include "widgets/HvTitleStyleDialog.h"
 #include "widgets/HvToastDialog.h"
 #include "widgets/HvWidgetHelpers.h"
+#include "widgets/HvWindowPlacement.h"
 #include "widgets/LoginServiceChangeWidget.h"
 
 namespace {
@@ -328,10 +329,24 @@ void Wardline::applyFirstShowGeometry() {
   const auto toLogical = [ratio](int v) { return static_cast<int>(v / ratio); };
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on screen %d: %dx%d at (%d,%d) device pixels\n",
                number, g.width, g.height, g.x, g.y);
-  if (g.min_width > 0) setMinimumWidth(toLogical(g.min_width));
+  if (g.min_width > 0) {
+    setMinimumWidth(toLogical(g.min_width));
+    fitLoadingRowInto(minimumWidth());
+  }
   if (g.min_height > 0) setMinimumHeight(toLogical(g.min_height));
   resize(toLogical(g.width), toLogical(g.height));
   move(toLogical(g.x), toLogical(g.y));
+}
+
+void Wardline::fitLoadingRowInto(int windowWidth) {
+  // The loading page's logo row asks the width of a window of the default
+  // size. A window that takes a narrower screen's width gives the row that
+  // width less the frame's and the page's margins: a row wider than that ran
+  // past the window's right edge and took the centred logo with it.
+  const QMargins frame = ui->verticalLayout_2->contentsMargins();
+  const QMargins page = ui->verticalLayout_3->contentsMargins();
+  const int room = windowWidth - frame.left() - frame.right() - page.left() - page.right();
+  if (room < ui->horizontalWidget->minimumWidth()) ui->horizontalWidget->setMinimumWidth(qMax(0, room));
 }
 
 void Wardline::setVisible(bool visible) {
@@ -588,8 +603,10 @@ void Wardline::createSettingsMenu() {
 
 void Wardline::slotSetButtonClick() {
   const QPoint corner = ui->btnSet->mapToGlobal(QPoint(0, 0));
-  // A translation that widens the menu grows it to the left: its right edge stays.
-  setMenu->move(corner.x() - 80 - setMenu->widening(), corner.y() + ui->btnSet->height() + 10);
+  // A translation that widens the menu grows it to the left: its right edge
+  // stays. Inside the screen: a window near the screen's right edge pushes it left.
+  movePopupInsideScreen(setMenu, QPoint(corner.x() - 80 - setMenu->widening(), corner.y() + ui->btnSet->height() + 10),
+                        ui->btnSet);
   setMenu->show();
   setMenu->raise();
   setMenu->activateWindow();

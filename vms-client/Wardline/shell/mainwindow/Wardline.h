@@ -163,6 +163,8 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void sendToFrontEnd(const QString& message, const QString& data);
   void showTitleButtons(bool withClose);
   void applyFirstShowGeometry();
+  // Lowers the loading page's logo row to what a window of that width leaves it.
+  void fitLoadingRowInto(int windowWidth);
   QString storageFolder() const;
   void createSelfUpdate();
   void createHelpMenu();

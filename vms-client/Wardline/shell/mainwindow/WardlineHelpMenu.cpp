@@ -9,6 +9,7 @@
 #include "shell/mainwindow/Wardline.h"
 #include "shell/update/SelfUpdateController.h"
 #include "ui_Wardline.h"
+#include "widgets/HvWindowPlacement.h"
 #include "widgets/LoginServiceChangeWidget.h"
 
 namespace {
@@ -36,11 +37,14 @@ void Wardline::createHelpMenu() {
 
 void Wardline::slotHelpButtonClick() {
   // Centred under the help button, 10 pixels below it: measured at the size it
-  // will show with (its entries' styles can widen it).
-  helpMenu->ensurePolished();
-  helpMenu->adjustSize();
+  // will show with (its entries' styles can widen it). Inside the screen: a
+  // window near the screen's right edge pushes it left.
+  fitWindowToContents(helpMenu);
   const QPoint corner = ui->btnHelp->mapToGlobal(QPoint(0, 0));
-  helpMenu->move(corner.x() - (helpMenu->width() - ui->btnHelp->width()) / 2, corner.y() + ui->btnHelp->height() + 10);
+  movePopupInsideScreen(helpMenu,
+                        QPoint(corner.x() - (helpMenu->width() - ui->btnHelp->width()) / 2,
+                               corner.y() + ui->btnHelp->height() + 10),
+                        ui->btnHelp);
   helpMenu->show();
   helpMenu->raise();
   helpMenu->activateWindow();
