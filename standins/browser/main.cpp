@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
   // The X11 window class is the application name with its first letter raised.
   QCoreApplication::setApplicationName("CEFCLIENT");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The page follows the display's scale as the program around it does (a
+  // display at 200 % draws the page twice as large, in twice the pixels).
+  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+  QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
   QApplication app(argc, argv);
   const std::unique_ptr<ForeignWindowErrors> x_errors = ForeignWindowErrors::InstallOnX();
   const BrowserOptions opt = ParseBrowserOptions(app.arguments(), app.applicationDirPath());

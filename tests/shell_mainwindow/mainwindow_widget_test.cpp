@@ -114,9 +114,11 @@ TEST(WardlineWindow, TheHelpButtonPopsTheHelpMenuUnderIt) {
   EnsureApp();
   Wardline window(nullptr);
   window.show();
+  window.slotShowCEF(0);  // the front end is shown: the help button is in its place in the title bar
   auto* help = window.findChild<QPushButton*>("btnHelp");
   auto* menu = window.findChild<LoginServiceChangeWidget*>("helpMenu");
   ASSERT_TRUE(help && menu);
+  ASSERT_TRUE(help->isVisible());
   EXPECT_FALSE(menu->isVisible());
   EXPECT_TRUE(menu->firstButton()->toolTip().isEmpty());  // whole entries need no tip
   EXPECT_TRUE(menu->secondButton()->toolTip().isEmpty());

@@ -16,21 +16,6 @@ cp "$browser_src/cefclientbasic" "$work/H5/"
 ln -s "$browser_src/cefclientbasic.bin" "$work/H5/cefclientbasic.bin"
 (umask 077 && echo 4821 > "$work/server/status.token")
 
-# Prints the id of a top-level window with WM_CLASS class $1, WM_NAME $2 and
-# _NET_WM_PID $3.
-find_window() {
-  local id props
-  for id in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
-    props=$(xprop -id "$id" WM_CLASS WM_NAME _NET_WM_PID 2>/dev/null) || continue
-    [[ "$props" == *"WM_CLASS(STRING) = "*", \"$1\""* ]] || continue
-    [[ "$props" == *"WM_NAME(STRING) = \"$2\""* || "$props" == *"WM_NAME(UTF8_STRING) = \"$2\""* ]] || continue
-    [[ "$props" == *"_NET_WM_PID(CARDINAL) = $3"* ]] || continue
-    echo "$id"
-    return 0
-  done
-  return 1
-}
-
 "$work/server/start.sh" --port 0 --control-port 0 &
 pids+=("$!")
 wait_until test -s "$work/server/app.pid" || { echo "FAIL: back end did not start"; exit 1; }

@@ -1,6 +1,6 @@
 # Shared by the stand-in check scripts (sourced): a work folder removed at exit,
-# started processes killed at exit, failure counting, a condition wait, and the
-# closing verdict.
+# started processes killed at exit, failure counting, a condition wait, a
+# top-level window search, and the closing verdict.
 work=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"; }
@@ -18,6 +18,21 @@ wait_until() {
   done
   return 1
 }
+# Prints the id of a top-level window with WM_CLASS class $1, WM_NAME $2 and
+# _NET_WM_PID $3.
+find_window() {
+  local id props
+  for id in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
+    props=$(xprop -id "$id" WM_CLASS WM_NAME _NET_WM_PID 2>/dev/null) || continue
+    [[ "$props" == *"WM_CLASS(STRING) = "*", \"$1\""* ]] || continue
+    [[ "$props" == *"WM_NAME(STRING) = \"$2\""* || "$props" == *"WM_NAME(UTF8_STRING) = \"$2\""* ]] || continue
+    [[ "$props" == *"_NET_WM_PID(CARDINAL) = $3"* ]] || continue
+    echo "$id"
+    return 0
+  done
+  return 1
+}
+
 verdict() {
   [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
   echo "all passed"
