@@ -373,6 +373,36 @@ TEST(widgets_base_Placement, DialogCentresOnItsParentWhenShownAndResized) {
   EXPECT_EQ(dialog.pos(), QPoint(250, 200));
 }
 
+// Contents that ask a height of their own (their size hint), not a minimum.
+class AskedHeight : public QWidget {
+ public:
+  AskedHeight(int height, QWidget* parent) : QWidget(parent), height_(height) {}
+  QSize sizeHint() const override { return QSize(200, height_); }
+
+ private:
+  int height_;
+};
+
+// A dialog shown without a size of its own takes what its contents ask, past
+// two thirds of the screen (where Qt's own sizing stops), up to the screen's
+// available area (the kit's dialogs are frameless).
+TEST(widgets_base_Placement, DialogTakesTheHeightItsContentsAskUpToTheScreensArea) {
+  QWidget parent;
+  parent.setGeometry(0, 0, 400, 300);
+  parent.show();
+  const QRect area = parent.screen()->availableGeometry();
+  for (const int asked : {area.height() * 5 / 6, area.height() * 2}) {
+    HvBaseDialog dialog(&parent);
+    dialog.setFramelessWindow();
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AskedHeight(asked, &dialog));
+    dialog.show();
+    EXPECT_EQ(dialog.height(), qMin(asked, area.height())) << asked;
+    EXPECT_TRUE(area.contains(dialog.frameGeometry())) << asked;
+  }
+}
+
 QImage grabOf(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
 TEST(widgets_base_Look, ShadowedDialogHasAlphaInItsBand) {

@@ -41,10 +41,10 @@ void Wardline::slotHelpButtonClick() {
   // window near the screen's right edge pushes it left.
   fitWindowToContents(helpMenu);
   const QPoint corner = ui->btnHelp->mapToGlobal(QPoint(0, 0));
-  movePopupInsideScreen(helpMenu,
-                        QPoint(corner.x() - (helpMenu->width() - ui->btnHelp->width()) / 2,
-                               corner.y() + ui->btnHelp->height() + 10),
-                        ui->btnHelp);
+  movePopupInsideScreen(
+      helpMenu,
+      QPoint(corner.x() - (helpMenu->width() - ui->btnHelp->width()) / 2, corner.y() + ui->btnHelp->height() + 10),
+      ui->btnHelp);
   helpMenu->show();
   helpMenu->raise();
   helpMenu->activateWindow();
