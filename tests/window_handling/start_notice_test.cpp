@@ -102,11 +102,14 @@ TEST_F(StartNotice, StaysAboveAWindowAsLargeAsTheScreenForItsWholeTime) {
   clock.AdvanceMs(15000 - 1);
   Wake();
   ASSERT_TRUE(box->isVisible());
+  EXPECT_TRUE(box->currentText().contains(folder)) << box->currentText().toStdString();
   EXPECT_EQ(screens::Shoot(box, "start-notice-at-its-end", "en"), QStringList());
   SaveScreen("start-notice-screen-at-its-end");
   clock.AdvanceMs(1);
   Wake();
-  EXPECT_FALSE(box->isVisible());
+  // Tests beside this one may hold the bridge's port, and the window's notice
+  // of a port in use then waits behind this one: the box may go on showing it.
+  EXPECT_FALSE(box->isVisible() && box->currentText().contains(folder)) << box->currentText().toStdString();
 }
 
 }  // namespace
