@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/dir_safety.h"
 #include "platform/fd.h"
 #include "platform/fs.h"
 #include "platform/private_file.h"
@@ -180,14 +181,14 @@ TEST(PlatformPrivate, FilesAndFoldersAreCreatedOwnerOnlyAndNarrowed) {
 
   // Folders: made 0700, an existing one narrowed, a file refused.
   const std::string data = dir.Sub("data");
-  ASSERT_EQ(HV_PLAT_OK, plat::private_dir_make(data.c_str()));
+  ASSERT_EQ(HV_PLAT_OK, plat::dir_take_private(data.c_str(), nullptr));
   EXPECT_EQ(pfs::perms::owner_all, PlatformPerms(data));
   pfs::permissions(data, pfs::perms::owner_all | pfs::perms::group_read | pfs::perms::others_exec);
   EXPECT_EQ(0, plat::private_is_owner_only(data.c_str()));
-  ASSERT_EQ(HV_PLAT_OK, plat::private_dir_make(data.c_str()));
+  ASSERT_EQ(HV_PLAT_OK, plat::dir_take_private(data.c_str(), nullptr));
   EXPECT_EQ(pfs::perms::owner_all, PlatformPerms(data));
-  EXPECT_EQ(HV_PLAT_FAILED, plat::private_dir_make(fresh.c_str()));
-  EXPECT_EQ(HV_PLAT_FAILED, plat::private_dir_make(dir.Sub("no/such").c_str()));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::dir_take_private(fresh.c_str(), nullptr));
+  EXPECT_EQ(HV_PLAT_FAILED, plat::dir_take_private(dir.Sub("no/such").c_str(), nullptr));
   EXPECT_EQ(0, plat::private_is_owner_only(dir.Sub("absent").c_str()));
 }
 

@@ -80,11 +80,6 @@ int private_file_make(const char* path);
 // is HV_PLAT_OK and is not created.
 int private_file_narrow(const char* path);
 
-// Creates the folder path (its parent must exist) with mode 0700 when it is
-// absent; an existing folder keeps its owner's rights and loses every group
-// and other right. HV_PLAT_OK or HV_PLAT_FAILED.
-int private_dir_make(const char* path);
-
 // 1 when path exists and grants nothing to group or others, else 0.
 int private_is_owner_only(const char* path);
 

@@ -25,23 +25,15 @@ namespace {
 
 constexpr mode_t kWiderThanOwner = S_IRWXG | S_IRWXO;
 
-// Drops group and other rights of the open file. HV_PLAT_OK or HV_PLAT_FAILED.
-int narrow_open(int fd, bool want_dir) {
+// Drops group and other rights of the open regular file: read and write at
+// most. HV_PLAT_OK or HV_PLAT_FAILED.
+int narrow_open(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) return record_errno();
-  if (want_dir ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return result_from_errno(want_dir ? ENOTDIR : EINVAL);
-  // A private file is data: read and write at most. A folder keeps its search bit.
-  const mode_t keep = want_dir ? S_IRWXU : (S_IRUSR | S_IWUSR);
+  if (!S_ISREG(st.st_mode)) return result_from_errno(EINVAL);
+  const mode_t keep = S_IRUSR | S_IWUSR;
   if ((st.st_mode & ~keep & 0777) == 0) return HV_PLAT_OK;
   return fchmod(fd, st.st_mode & keep) == 0 ? HV_PLAT_OK : record_errno();
-}
-
-int narrow_path(const char* path, int flags, bool want_dir) {
-  const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return record_errno();
-  const int r = narrow_open(fd, want_dir);
-  close(fd);
-  return r;
 }
 
 // Opens the folder of path and splits off the plain name. HV_PLAT_OK with the
@@ -276,7 +268,7 @@ int private_file_make(const char* path) {
   // O_NOFOLLOW refuses a planted link; without O_EXCL an existing file opens.
   const int fd = open(path, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
   if (fd < 0) return record_errno();
-  const int r = narrow_open(fd, false);
+  const int r = narrow_open(fd);
   close(fd);
   return r;
 }
@@ -292,17 +284,9 @@ int private_file_narrow(const char* path) {
     return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & kWiderThanOwner) == 0 ? HV_PLAT_OK
                                                                                                : HV_PLAT_FAILED;
   }
-  const int r = narrow_open(fd, false);
+  const int r = narrow_open(fd);
   close(fd);
   return r;
-}
-
-int private_dir_make(const char* path) {
-  if (path == nullptr || path[0] == '\0') return HV_PLAT_FAILED;
-  if (mkdir(path, 0700) != 0 && errno != EEXIST) return record_errno();
-  // A folder reached through a link (a data folder kept elsewhere) is narrowed
-  // where it lies.
-  return narrow_path(path, O_RDONLY | O_DIRECTORY, true);
 }
 
 int private_is_owner_only(const char* path) {
