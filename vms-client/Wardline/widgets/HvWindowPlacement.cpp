@@ -30,9 +30,8 @@ void centreOnParent(QWidget* widget) {
   QWidget* parent = widget != nullptr ? widget->parentWidget() : nullptr;
   if (parent == nullptr) return;
   const QRect parentRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
-  QScreen* screen = parent->screen();
-  const QRect area = screen != nullptr ? screen->availableGeometry() : parentRect;
-  widget->move(centredPosition(parentRect, widget->size(), area));
+  const QRect area = availableAreaOf(parent);
+  widget->move(centredPosition(parentRect, widget->size(), area.isEmpty() ? parentRect : area));
 }
 
 void movePopupInsideScreen(QWidget* popup, const QPoint& topLeft, const QWidget* anchor) {
