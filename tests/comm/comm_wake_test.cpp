@@ -1,13 +1,13 @@
 // The comm executor's sleep: with a period of a minute and a frozen clock (so it
 // sleeps after every pass), every step of a request (connect, TLS handshake,
-// reply) must wake it through its socket, or the waits below run out. And the bookkeeping that lets passes skip idle
-// engines loses no deadline: request time-outs, queue-block expiry on the fake clock.
+// reply) must wake it through its socket, or the waits below run out; an engine
+// waiting on a silent peer lets it sleep. And the bookkeeping that lets passes
+// skip idle engines loses no deadline: request time-outs, queue-block expiry on
+// the fake clock.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "comm_road_fixture.h"
@@ -75,15 +75,16 @@ TEST(CommWake, EachStepOfARequestWakesTheSleepingExecutor) {
 }
 
 // An HTTPS request of a cloud engine to a TLS peer whose every byte the test
-// sends, with the executor's thread sleeping its long period after every pass
-// (the clock is frozen). While the peer says nothing the engine waits on its
-// socket: the thread sleeps and passes a handful of times at most, where an
-// engine that claimed it could move on at once would turn the loop thousands
-// of times in the same while. The peer's next bytes wake it.
+// sends. The test makes the executor's passes itself (the thread is not
+// started) and asks after each whether the thread would sleep there. While the
+// peer says nothing the engine waits on its socket: within a few passes (those
+// that take in what the socket holds, and the one whose sleep would use up the
+// submission's kick) the executor would sleep, where an engine that claimed it
+// could move on at once would turn the loop without end. Once the peer's bytes
+// are in the socket, or held whole by the connection, it would not sleep.
 class SilentPeerRequest {
  public:
-  static constexpr auto kQuietWindow = std::chrono::milliseconds(300);
-  static constexpr int64_t kMostQuietPasses = 10;
+  static constexpr int kMostPasses = 10;
 
   explicit SilentPeerRequest(bool hold_hello) {
     const roadtest::Pki& pki = roadtest::SharedPki();
@@ -94,25 +95,44 @@ class SilentPeerRequest {
           engine_.SetProtocol(HVWCOMM_PROTOCOL_HTTPS | HVWCOMM_PROTOCOL_BUSINESS_CLOUD, 0) == 0 &&
           rig_.executor.RegisterComm(&engine_) >= 0;
     if (!ok_) return;
-    rig_.executor.SetPeriod(kLongPeriodMs);
-    ok_ = rig_.executor.Start() == 0;
     id_ = HVWCOMMUNICATION::NewCommID();
-    ok_ = ok_ && engine_.CallPathMethod(0, "p", "", 5000, &rig_.callerQueue, "getDeviceList", id_, nullptr) == id_;
+    ok_ = engine_.CallPathMethod(0, "p", "", 5000, &rig_.callerQueue, "getDeviceList", id_, nullptr) == id_;
   }
-  ~SilentPeerRequest() {
-    rig_.executor.Stop();
-    rig_.executor.Join();
-    rig_.executor.UnregisterComm(&engine_);
-  }
+  ~SilentPeerRequest() { rig_.executor.UnregisterComm(&engine_); }
   // Started, and the request submitted.
   bool ok() const { return ok_; }
   testsupport::TlsRecordPeer& peer() { return peer_; }
+  HVWCOMMEXECUTOR& executor() { return rig_.executor; }
 
-  // Passes the executor makes while the peer stays silent for the quiet window.
-  int64_t QuietPasses() {
-    const int64_t before = rig_.executor.PassCount();
-    std::this_thread::sleep_for(kQuietWindow);
-    return rig_.executor.PassCount() - before;
+  // Passes until the executor would sleep after one; false when it still
+  // would not after kMostPasses.
+  bool SleepsWithinAFewPasses() {
+    for (int i = 0; i < kMostPasses; ++i) {
+      rig_.executor.RunOnce();
+      if (rig_.executor.WouldSleep()) return true;
+    }
+    return false;
+  }
+
+  // Blocks until the peer's bytes are in the client's socket (bounded). On
+  // loopback they are there when the peer's write returns; this makes sure.
+  bool AwaitPeerBytes() {
+    HV_HTTPCLIENT* client = engine_.GetClientPool()->ClientAt(0);
+    const int fd = client != nullptr ? client->Transport()->GetSocket() : -1;
+    return fd >= 0 && plat::socket_poll(fd, plat::kReadyRead, 10000) > 0;
+  }
+  void Send(const std::string& bytes) {
+    peer_.SendRaw(bytes);
+    ASSERT_TRUE(AwaitPeerBytes());
+  }
+
+  // Passes until the peer has shaken hands and read the request head, then
+  // hands the connection to the test.
+  bool AwaitRequest() {
+    return testsupport::WaitFor([&] {
+      rig_.executor.RunOnce();
+      return peer_.RequestSeen();
+    }) && peer_.AwaitRequest();
   }
 
   // The whole reply the peer sends (in one record, or cut into two).
@@ -122,10 +142,20 @@ class SilentPeerRequest {
     return reply;
   }
 
-  void ExpectReplied() {
-    HVMESSAGE msg{};
-    ASSERT_TRUE(AwaitResult(&rig_.callerQueue, id_, &msg));
-    EXPECT_EQ(0, msg.code);
+  // Every byte of the reply is in the socket or held by the connection: the
+  // executor would not sleep before any pass until the reply is read, as a
+  // sleep on a socket with nothing more to come would last its whole period.
+  void ExpectRepliedWithoutASleep() {
+    for (int i = 0; i < kMostPasses; ++i) {
+      ASSERT_FALSE(rig_.executor.WouldSleep()) << "before pass " << i;
+      rig_.executor.RunOnce();
+      HVMESSAGE msg{};
+      if (msgq_fetch_by_id(static_cast<uint32_t>(id_), &msg, 1, &rig_.callerQueue) == 0) {
+        EXPECT_EQ(0, msg.code);
+        return;
+      }
+    }
+    FAIL() << "no reply after " << kMostPasses << " passes";
   }
 
  private:
@@ -141,24 +171,31 @@ class SilentPeerRequest {
 };
 
 // The client's hello is out and the server has not answered: the handshake
-// waits to read, even though the request behind it waits to be written.
+// waits to read, even though the request behind it waits to be written. The
+// server's flight wakes it.
 TEST(CommWake, HandshakeWaitingForTheServerLetsTheExecutorSleep) {
   SilentPeerRequest run(true);
   ASSERT_TRUE(run.ok());
-  ASSERT_TRUE(testsupport::WaitFor([&] { return run.peer().HelloSeen(); }));
-  EXPECT_LE(run.QuietPasses(), SilentPeerRequest::kMostQuietPasses);
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    run.executor().RunOnce();
+    return run.peer().HelloSeen();
+  }));
+  EXPECT_TRUE(run.SleepsWithinAFewPasses());
   run.peer().Release();
-  ASSERT_TRUE(run.peer().AwaitRequest());
+  ASSERT_TRUE(run.AwaitPeerBytes());
+  EXPECT_FALSE(run.executor().WouldSleep());
+  ASSERT_TRUE(run.AwaitRequest());
   EXPECT_EQ(0u, run.peer().request().rfind("POST /", 0)) << run.peer().request();
-  run.peer().SendRaw(run.peer().Records({SilentPeerRequest::Reply()})[0]);
-  run.ExpectReplied();
+  EXPECT_TRUE(run.SleepsWithinAFewPasses());
+  run.Send(run.peer().Records({SilentPeerRequest::Reply()})[0]);
+  run.ExpectRepliedWithoutASleep();
 }
 
 // The reply in two TLS records. Half of the second one held by the connection
-// is nothing to read yet: the executor sleeps on the socket until the rest
-// comes. Both records in one segment are read whole from the connection's
-// buffer: the socket has nothing more to say, and with the executor's long
-// period a wait on it would outlast the test.
+// is nothing to read yet: the executor would sleep on the socket until the
+// rest comes. Both records in one segment are read whole from the
+// connection's buffer: the socket has nothing more to say, and a sleep on it
+// would last the executor's whole period.
 TEST(CommWake, RecordsHeldByTheConnectionAreReadyOnlyWhenWhole) {
   const struct {
     const char* name;
@@ -171,19 +208,22 @@ TEST(CommWake, RecordsHeldByTheConnectionAreReadyOnlyWhenWhole) {
     SCOPED_TRACE(c.name);
     SilentPeerRequest run(false);
     ASSERT_TRUE(run.ok());
-    ASSERT_TRUE(run.peer().AwaitRequest());
+    ASSERT_TRUE(run.AwaitRequest());
+    // Waiting for the reply, with nothing of it come: asleep (and the kick of
+    // the submission used up, so that it wakes nothing below).
+    ASSERT_TRUE(run.SleepsWithinAFewPasses());
     const std::string& reply = SilentPeerRequest::Reply();
     const size_t cut = reply.size() / 2;
     const std::vector<std::string> records = run.peer().Records({reply.substr(0, cut), reply.substr(cut)});
     if (c.half_second) {
       const size_t half = records[1].size() / 2;
-      run.peer().SendRaw(records[0] + records[1].substr(0, half));
-      EXPECT_LE(run.QuietPasses(), SilentPeerRequest::kMostQuietPasses);
-      run.peer().SendRaw(records[1].substr(half));
+      run.Send(records[0] + records[1].substr(0, half));
+      EXPECT_TRUE(run.SleepsWithinAFewPasses());
+      run.Send(records[1].substr(half));
     } else {
-      run.peer().SendRaw(records[0] + records[1]);
+      run.Send(records[0] + records[1]);
     }
-    run.ExpectReplied();
+    run.ExpectRepliedWithoutASleep();
   }
 }
 

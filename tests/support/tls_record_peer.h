@@ -68,6 +68,8 @@ class TlsRecordPeer {
     cv_.notify_all();
   }
 
+  // The handshake is done and one request head is read (AwaitRequest returns at once).
+  bool RequestSeen() const { return served_.load(); }
   // Waits until the handshake is done and one request head is read, then takes
   // the connection over on the calling thread; false when that did not happen.
   bool AwaitRequest() {
@@ -93,7 +95,8 @@ class TlsRecordPeer {
     return records;
   }
 
-  // Writes the bytes in one go (one segment for small writes on loopback).
+  // Writes the bytes in one go (one segment for small writes on loopback); on
+  // loopback they are in the client's socket when it returns.
   void SendRaw(const std::string& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
@@ -167,6 +170,9 @@ class TlsRecordPeer {
       if (!Await(listen_fd_, plat::kReadyRead)) return;
     }
     plat::socket_set_nonblocking(fd, 1);
+    // Every SendRaw is in the client's socket when it returns: Nagle would hold
+    // a small write back until the client had acknowledged the one before.
+    plat::socket_set_option(fd, plat::kOptNoDelay, 1);
     conn_fd_ = fd;
     if (!Await(fd, plat::kReadyRead)) return;
     hello_seen_.store(true);

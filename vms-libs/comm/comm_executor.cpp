@@ -259,7 +259,6 @@ void HVWCOMMEXECUTOR::OnRun() {
   // takes one, sleeps again and is woken for the next.
   MsgqWakeHold wakes;
   SemGuard guard(&lock_);
-  passCount_.store(passCount_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   passStartUs_ = plat::monotonic_us();
   const int64_t nowS = PoolNowSeconds();  // one clock read for every engine's deadline
   const int64_t nowMs = passStartUs_ / 1000;
@@ -319,6 +318,12 @@ int HVWCOMMEXECUTOR::GatherWaits() {
   for (HVWCOMMUNICATION* s : slots_)
     if (s != nullptr && s->AddWaits(&poller_) != 0) return 1;
   return 0;
+}
+
+bool HVWCOMMEXECUTOR::WouldSleep() {
+  if (GatherWaits() != 0) return false;
+  const int ready = poller_.Wait(0);
+  return ready == 0 && poller_.Woken() == 0;
 }
 
 void HVWCOMMEXECUTOR::OnThreadExit() {

@@ -124,10 +124,6 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
   // ends it. Read SleepsBegun first. Tests hand bytes over to a sleeping thread.
   int64_t SleepsBegun() const { return sleepsBegun_.load(std::memory_order_acquire); }
   int64_t SleepsEnded() const { return sleepsEnded_.load(std::memory_order_acquire); }
-  // Passes made so far (tests bound how often an engine waiting on a silent
-  // peer is stepped: an engine that says it can move on without a sleep while
-  // it cannot turns the loop without end).
-  int64_t PassCount() const { return passCount_.load(std::memory_order_acquire); }
 
   // Sleeps skipped in a row, and sleeps taken so far (tests of the pause rule).
   int32_t SkipCount() const { return skipCount_; }
@@ -138,6 +134,11 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
     OnRun();
     OnTick();
   }
+  // Whether the sleep after the pass just made would last: every engine waits
+  // on its sockets, none of them is ready now and no kick is pending (one is
+  // used up, as by the sleep). Tests that drive passes with RunOnce, the thread
+  // not started, ask it where the thread would sleep or come back at once.
+  bool WouldSleep();
 
  private:
   std::vector<HVWCOMMUNICATION*> slots_;
@@ -150,7 +151,6 @@ class HVWCOMMEXECUTOR : public HVTASKEXECUTOR {
   std::atomic<int64_t> earlyWakeCount_{0};
   std::atomic<int64_t> sleepsBegun_{0};
   std::atomic<int64_t> sleepsEnded_{0};
-  std::atomic<int64_t> passCount_{0};  // written by the thread of the passes only
   // Monotonic ms before which no engine sweeps (set by a pass that used up its sweeps).
   std::atomic<int64_t> sweepResumeMs_{0};
   int32_t sweepsLeft_ = COMM_EXECUTOR_SWEEPS_PER_PASS;  // in the current pass
