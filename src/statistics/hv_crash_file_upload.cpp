@@ -47,6 +47,7 @@ std::set<HvCrashFileUploadNetService*> g_live;       // guarded by g_running_loc
 bool g_stopped = false;                              // guarded by g_running_lock: StopAll ran; no new upload starts
 std::function<void()> g_end_hook;                    // guarded by g_running_lock
 std::function<void()> g_pass_hook;                   // guarded by g_running_lock
+std::function<void(bool, int)> g_wait_hook;          // guarded by g_running_lock
 std::atomic<int32_t> g_wait_step_ms{kStatisticsPassMs};
 int g_joining = 0;  // guarded by g_running_lock: threads out of the list and not joined yet
 
@@ -224,6 +225,11 @@ void HvCrashFileUploadNetService::SetThreadEndHook(std::function<void()> hook) {
 void HvCrashFileUploadNetService::SetPassHook(std::function<void()> hook) {
   std::lock_guard<std::mutex> guard(g_running_lock);
   g_pass_hook = std::move(hook);
+}
+
+void HvCrashFileUploadNetService::SetWaitHook(std::function<void(bool begins, int watched)> hook) {
+  std::lock_guard<std::mutex> guard(g_running_lock);
+  g_wait_hook = std::move(hook);
 }
 
 void HvCrashFileUploadNetService::SetWaitStepMs(int32_t ms) { g_wait_step_ms.store(ms); }
@@ -481,7 +487,15 @@ int HvCrashFileUploadNetService::Stream() {
 void HvCrashFileUploadNetService::WaitForConnection() {
   // Body bytes not yet in the ring go out once the connection takes more.
   const bool sending = streamed_ < static_cast<int64_t>(body_.size()) || (client_->WantedEvents() & 2) != 0;
-  transport_wait_exchange(client_->Transport(), sending, &poller_, g_wait_step_ms.load());
+  const HvTransport* transport = client_->Transport();
+  std::function<void(bool, int)> hook;
+  {
+    std::lock_guard<std::mutex> guard(g_running_lock);
+    hook = g_wait_hook;
+  }
+  if (hook) hook(true, transport->PendingBytes() > 0 ? 0 : transport_ready_wanted(transport, sending));
+  transport_wait_exchange(transport, sending, &poller_, g_wait_step_ms.load());
+  if (hook) hook(false, 0);
 }
 
 int HvCrashFileUploadNetService::DeleteFiles() {

@@ -883,11 +883,21 @@ void LoopbackServer::ServeFramed(Worker& w, Conn& c) {
   drop_ = false;
 }
 
+std::string LoopbackServer::StreamTail() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return stream_tail_;
+}
+
 void LoopbackServer::TakeFrames(std::string* pending, bool* line_seen) {
   for (;;) {
     std::string frame;
     if (stream_) {
       if (*line_seen) {
+        {
+          std::lock_guard<std::mutex> lock(mu_);
+          stream_tail_ += *pending;
+          if (stream_tail_.size() > kStreamTailBytes) stream_tail_.erase(0, stream_tail_.size() - kStreamTailBytes);
+        }
         streamed_ += static_cast<int64_t>(pending->size());
         pending->clear();
         return;

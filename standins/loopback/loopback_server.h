@@ -126,6 +126,10 @@ class LoopbackServer {
   // is only counted (StreamedBytes). PushBytes and DropConnection as above.
   int StartStreamHttps(const LoopbackIdentity& identity);
   int64_t StreamedBytes() const { return streamed_.load(); }
+  // The last of the counted bytes (at most kStreamTailBytes): whether a body
+  // has come to its end.
+  static constexpr size_t kStreamTailBytes = 256;
+  std::string StreamTail() const;
 
   void AddCase(const LoopbackCase& c);
   // Handler mode, for stand-ins that compute their answers: a request that finds
@@ -223,6 +227,7 @@ class LoopbackServer {
   bool framed_ = false;
   bool stream_ = false;  // with framed_: a first line, then counted bytes
   std::atomic<int64_t> streamed_{0};
+  std::string stream_tail_;  // mu_
   Handler handler_;
   std::condition_variable frames_cv_;
   std::deque<std::string> frames_in_;  // mu_

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "net/http_parse.h"
 #include "net/tls_context.h"
 #include "platform/clock.h"
+#include "platform/socket.h"
 #include "statistics/internal/hv_crash_file_upload.h"
 #include "statistics/internal/hv_data_statistics.h"
 #include "statistics/internal/hv_data_statistics_cache.h"
@@ -346,28 +346,34 @@ TEST_F(Upload, OnlyCrashDumpsThatFitAreReadAndOthersAreKept) {
 // The crash upload's seams for one test, put back whatever the test's end.
 struct CrashUploadSeams {
   std::shared_ptr<std::atomic<int64_t>> passes = std::make_shared<std::atomic<int64_t>>(0);
+  // What the upload's sleep on its connection watches while it lasts; -1 between sleeps.
+  std::shared_ptr<testsupport::Noted<int>> sleep_watches = std::make_shared<testsupport::Noted<int>>(-1);
   explicit CrashUploadSeams(int32_t wait_step_ms) {
     std::shared_ptr<std::atomic<int64_t>> count = passes;
     HvCrashFileUploadNetService::SetPassHook([count] { count->fetch_add(1); });
+    std::shared_ptr<testsupport::Noted<int>> watches = sleep_watches;
+    HvCrashFileUploadNetService::SetWaitHook(
+        [watches](bool begins, int watched) { watches->store(begins ? watched : -1); });
     HvCrashFileUploadNetService::SetWaitStepMs(wait_step_ms);
   }
   ~CrashUploadSeams() {
     HvCrashFileUploadNetService::SetPassHook(nullptr);
+    HvCrashFileUploadNetService::SetWaitHook(nullptr);
     HvCrashFileUploadNetService::SetWaitStepMs(kStatisticsPassMs);
     HvCrashFileUploadNetService::ReopenForTests();
   }
 };
 
 // A crash upload sleeps on its connection: its body streams as fast as the
-// service takes it, its loop turns a handful of times while the reply does not
-// come, and StopAll wakes it from that sleep. The sleep here is far longer than
-// the wait below: an upload that slept it out, or waited for its reply while
-// body bytes were left to send, would fail the waits.
+// service takes it, and once the whole body is out it sleeps until the reply
+// comes, watching for bytes to read alone (room to write, found at once, would
+// turn its loop without end); StopAll wakes it from that sleep, for one more
+// pass that sees the stop. The sleep's step here is far longer than the waits
+// below: an upload that slept it out, or waited for its reply while body bytes
+// were left to send, would fail them.
 TEST(CrashUploadWait, AnUploadWaitingForItsReplyRestsOnItsConnectionAndStopAllWakesIt) {
   constexpr int32_t kLongStepMs = 15000;
   constexpr int64_t kDumpBytes = 256 * 1024;
-  constexpr auto kQuietWindow = std::chrono::milliseconds(300);
-  constexpr int64_t kMostQuietPasses = 10;  // spinning made thousands
   testsupport::TempDir dir{"stats_crash_wait"};
   const std::string crash = dir.Sub("crash");
   std::filesystem::create_directories(crash);
@@ -384,13 +390,18 @@ TEST(CrashUploadWait, AnUploadWaitingForItsReplyRestsOnItsConnectionAndStopAllWa
   std::string request_line;
   ASSERT_TRUE(silent.WaitFrame(kWaitMs, &request_line));
   EXPECT_EQ(request_line.rfind("POST /api/data/appStatistics/uploadCrashLog HTTP/1.1", 0), 0u) << request_line;
-  ASSERT_TRUE(testsupport::WaitFor([&] { return silent.StreamedBytes() > kDumpBytes; }))
-      << silent.StreamedBytes() << " bytes of the body arrived";
+  // The body's closing boundary came last, then the sleep that waits for the reply.
+  const std::string body_end = std::string("\r\n--") + kCrashBoundary + "--\r\n";
+  const auto body_whole = [&] {
+    const std::string tail = silent.StreamTail();
+    return tail.size() >= body_end.size() && tail.compare(tail.size() - body_end.size(), body_end.size(), body_end) == 0;
+  };
+  ASSERT_TRUE(testsupport::WaitFor([&] { return body_whole() && seams.sleep_watches->load() == plat::kReadyRead; }))
+      << silent.StreamedBytes() << " bytes after the request line; the upload's sleep watches "
+      << seams.sleep_watches->load();
+  EXPECT_GT(silent.StreamedBytes(), kDumpBytes);
 
   const int64_t before = seams.passes->load();
-  std::this_thread::sleep_for(kQuietWindow);
-  EXPECT_LE(seams.passes->load() - before, kMostQuietPasses);
-
   std::atomic<bool> stopped{false};
   std::thread stopper([&] {
     HvCrashFileUploadNetService::StopAll();
@@ -398,6 +409,7 @@ TEST(CrashUploadWait, AnUploadWaitingForItsReplyRestsOnItsConnectionAndStopAllWa
   });
   EXPECT_TRUE(testsupport::WaitFor([&] { return stopped.load(); }));
   stopper.join();
+  EXPECT_LE(seams.passes->load() - before, 1);
   // Stopped, not given up: the dump stays for a later upload.
   EXPECT_TRUE(std::filesystem::exists(crash + "/wait.dmp"));
   silent.Stop();

@@ -62,6 +62,11 @@ class HvCrashFileUploadNetService : public HvDataStatisticsNetService {
   // most one sleep on the connection takes (kStatisticsPassMs by default); and
   // starts allowed again after StopAll.
   static void SetPassHook(std::function<void()> hook);
+  // Test seam: runs on the upload thread as a sleep on the connection begins
+  // (begins true, with the plat::SocketReady bits it watches; 0 when it ends
+  // at once on bytes the connection holds or looks again within 1 ms, no
+  // socket telling yet) and as it ends (begins false, 0).
+  static void SetWaitHook(std::function<void(bool begins, int watched)> hook);
   static void SetWaitStepMs(int32_t ms);
   static void ReopenForTests();
 
