@@ -21,11 +21,11 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
 #include "net/tls_context.h"
+#include "support/wait_for.h"
 #include "statistics/internal/hv_crash_file_upload.h"
 #include "statistics/internal/hv_data_statistics.h"
 #include "statistics/internal/hv_data_statistics_module.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kLimitMs = 10000;
+constexpr std::chrono::milliseconds kLimit(10000);
 // The most a crash-upload thread is held after its end was reported. A
 // teardown that joins the thread waits this long; one that does not has let
 // the TLS library clean up well within it.
@@ -65,25 +65,17 @@ int UploadThreadCount() {
 // Registered before anything starts the TLS library, so it runs after the
 // library's exit clean-up: it lets a held thread go and waits until no
 // crash-upload thread is left, so that whatever a late one left behind is lost
-// before the leak check.
+// before the leak check. A thread cannot say it has ended (its thread-local
+// clean-up, the TLS library's among it, runs after its last own act), and
+// joining it is for the upload's owner alone: the system's list of the
+// process's threads is looked at until none is left.
 void AfterTlsCleanUp() {
   {
     std::lock_guard<std::mutex> guard(g_gate_lock);
     g_tls_cleaned_up = true;
   }
   g_gate_cv.notify_all();
-  for (int waited = 0; waited < kLimitMs && UploadThreadCount() > 0; ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
-template <class Done>
-bool WaitUntil(Done done) {
-  for (int waited = 0; waited < kLimitMs; ++waited) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+  testsupport::WaitFor([] { return UploadThreadCount() == 0; }, kLimit);
 }
 
 // One crash upload of one record naming a dump of the crash folder.
@@ -103,6 +95,8 @@ int StartCrashUpload(const std::string& crash_folder, const std::string& name, i
 int main(int argc, char* argv[]) {
   if (argc != 6) return 2;
   dup2(STDOUT_FILENO, STDERR_FILENO);
+  // The waits' change count is made before the exit handler that waits with it: destroyed after it.
+  testsupport::TestChanges();
   std::atexit(&AfterTlsCleanUp);
   HvCrashFileUploadNetService::SetThreadEndHook(&HoldEndingUploadThread);
   const std::string folder = argv[1];
@@ -129,9 +123,9 @@ int main(int argc, char* argv[]) {
   net->RequestUpload();
   if (StartCrashUpload(crash_folder, "first.dmp", std::stoi(argv[3])) != 0) return 7;
   if (StartCrashUpload(crash_folder, "second.dmp", std::stoi(argv[4])) != 0) return 8;
-  if (!WaitUntil([net] { return net->GetState() == HvDataStatisticsNetService::kWait; })) return 5;
+  if (!testsupport::WaitFor([net] { return net->GetState() == HvDataStatisticsNetService::kWait; }, kLimit)) return 5;
   std::printf("waiting\n");
   std::fflush(stdout);
-  if (!WaitUntil([&folder] { return std::filesystem::exists(folder + "/go"); })) return 6;
+  if (!testsupport::WaitFor([&folder] { return std::filesystem::exists(folder + "/go"); }, kLimit)) return 6;
   return 0;
 }
