@@ -30,6 +30,7 @@
 #include "net/tls_client.h"
 #include "net/tls_context.h"
 #include "standins/standin_process.h"
+#include "support/out_queues.h"
 #include "support/socket_drive.h"
 #include "support/temp_dir.h"
 #include "tasks/message_texts.h"
@@ -108,7 +109,7 @@ class LaidOutCloud : public ::testing::Test {
     ASSERT_EQ(0, ctx_.SetNativeLogPath(home_.Sub("log").c_str()));
     ASSERT_EQ(0, ctx_.SetDataPath(program_.c_str()));
     // Results stay on the queues for the test to take.
-    ctx_.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    testsupport::KeepOutQueues(&ctx_);
     // The client information as the program hands it in: every cloud request
     // carries it in its query (a blank inside the terminal id included).
     ctx_.SetAppInfo("Linux", "6.1", "Debian 12", "Omnel Config Tool", "1.0.4", "0", "road terminal 1", nullptr,

@@ -9,6 +9,7 @@
 #include "cloudtasks/app_version_tasks.h"
 #include "cloudtasks_fixture.h"
 #include "context/internal/newest_version_download.h"
+#include "support/out_queues.h"
 #include "util/md5.h"
 
 namespace cloudtasks_test {
@@ -89,7 +90,7 @@ TEST_F(AppVersion, RequestCarriesTheLocaleAndTheConfiguredPlatformWord) {
         << "server.cloud.host = 127.0.0.1\nserver.cloud.port = " << server.port() << "\n"
         << c.setting;
     ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
-    ctx.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    testsupport::KeepOutQueues(&ctx);
     ASSERT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
     int32_t id = 0;
     HVMESSAGE m{};

@@ -14,6 +14,7 @@
 
 #include "cloud_service_rig.h"
 #include "devicemodel/device_list_context.h"
+#include "support/out_queues.h"
 #include "tasks/task_statistics.h"
 #include "util/bounded_copy.h"
 
@@ -209,7 +210,7 @@ TEST_F(cloud_service_info, AMarkedServiceStateOutlivesARestart) {
 
   IPCAppContext again;
   ASSERT_EQ(again.SetDataPath(data_.path().c_str()), 0);
-  again.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+  testsupport::KeepOutQueues(&again);
   ASSERT_EQ(again.StartApp(nullptr, 1, 0), 0);
   IPCDeviceListContext* list = again.GetDeviceListContext();
   EXPECT_EQ(list->LoadFromStore(), 0);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "context/ipc_app_context.h"
+#include "support/out_queues.h"
 #include "tasks/message_texts.h"
 #include "tasks/sdk_utils.h"
 #include "loopback/loopback_server.h"
@@ -119,7 +120,7 @@ class Rig : public ::testing::Test {
     ASSERT_EQ(testsupport::SeedInstallationKeys(data->path()), 0);
     ASSERT_EQ(ctx->SetDataPath(data->path().c_str()), 0);
     // Results stay on appout for the test to take.
-    ctx->SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    testsupport::KeepOutQueues(ctx);
     ASSERT_EQ(ctx->StartApp(nullptr, 1, 0), 0);
     // As the program's window hands its VMS object the status token the back
     // end asks of the utility requests.

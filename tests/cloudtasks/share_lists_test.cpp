@@ -11,6 +11,7 @@
 
 #include "share_rig.h"
 #include "stores/sql_context.h"
+#include "support/out_queues.h"
 
 #include <sqlite3.h>
 
@@ -112,7 +113,7 @@ class SharesAcrossRestarts : public ShareLists {
     restarted_.push_back(std::make_unique<IPCAppContext>());
     ctx_ptr_ = restarted_.back().get();
     EXPECT_EQ(Ctx().SetDataPath(data_.path().c_str()), 0);
-    Ctx().SetEventCallbacks([](msgq_registry*, void*) { return; }, [](void*) { return 1; }, nullptr);
+    testsupport::KeepOutQueues(&Ctx());
     EXPECT_EQ(Ctx().StartApp(nullptr, 1, 0), 0);
     Login();
     EXPECT_EQ(Shares()->ResetShares(), 0);

@@ -11,6 +11,7 @@
 #include "cloudtasks/share_list_context.h"
 #include "context/ipc_app_context.h"
 #include "devicemodel/device_list_context.h"
+#include "support/out_queues.h"
 #include "tasks/message_texts.h"
 #include "util/bounded_copy.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 class RecordingContext : public IPCAppContext {
  public:
+  // The bundle's immediate answer stays on the app-out queue for the test.
+  RecordingContext() { testsupport::KeepOutQueues(this); }
   int LaunchShareTask(int32_t* id_out, IPCShareTaskOrder order) override {
     orders.push_back(order);
     if (id_out != nullptr) *id_out = next_id;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "context/ipc_app_context.h"
+#include "support/out_queues.h"
 #include "support/wait_for.h"
 #include "tasks/ipc_thread_task.h"
 #include "util/msgq.h"
@@ -48,11 +49,7 @@ class BlockingTask : public IPCThreadTask {
   testsupport::Noted<int>* release_;
 };
 
-// Without a callback the event flinger takes (and drops) what reaches the
-// queues it watches; tests that read those queues install one that takes nothing.
-inline void KeepOutQueues(IPCAppContext* ctx) {
-  ctx->SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
-}
+using testsupport::KeepOutQueues;
 
 // Takes every record of a queue; counts those whose id has the given prefix.
 int CountWithPrefix(msgq* q, uint32_t prefix, int32_t code);

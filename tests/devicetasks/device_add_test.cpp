@@ -14,6 +14,7 @@
 
 #include "device_task_fixture.h"
 #include "loopback/loopback_server.h"
+#include "support/out_queues.h"
 #include "util/idgen.h"
 
 namespace {
@@ -189,7 +190,7 @@ TEST_F(device_add_ByAddress, ADeviceTooOldSaysWhetherItIsARecorder) {
   ctx.StopApp(nullptr, 1);
   TooOldConnect own;
   ASSERT_EQ(0, own.SetDataPath(data.path().c_str()));
-  own.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+  testsupport::KeepOutQueues(&own);
   ASSERT_EQ(0, own.StartApp(nullptr, 1, 0));
   for (int32_t type : {DEVICE_TYPE_RECORDER, DEVICE_TYPE_CAMERA}) {
     const IPCDeviceKey key{-1, kLocal, -1};
@@ -242,7 +243,7 @@ TEST_F(device_add_ByAddress, AHotspotCameraAddedToTheThirdListHasItsApPasswordSt
     HotspotConnect own;
     own.hotspot = c.hotspot;
     ASSERT_EQ(0, own.SetDataPath(data.path().c_str()));
-    own.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    testsupport::KeepOutQueues(&own);
     ASSERT_EQ(0, own.StartApp(nullptr, 1, 0));
     if (c.device_code != 0) {
       device.ScriptError("wlan", c.device_code);

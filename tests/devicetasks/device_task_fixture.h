@@ -24,6 +24,7 @@
 #include "loopback/test_ca.h"
 #include "net/tls_context.h"
 #include "support/installation_keys.h"
+#include "support/out_queues.h"
 #include "support/parked_clock.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
@@ -120,7 +121,7 @@ class DeviceTaskRig : public ::testing::Test {
     ASSERT_EQ(0, standin::LoadOrCreatePasswordKeys(data.Sub("devices"), device_keys));
     ASSERT_EQ(0, ctx.SetDataPath(data.path().c_str()));
     // Results stay on the queues for the test to take.
-    ctx.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    testsupport::KeepOutQueues(&ctx);
     ASSERT_EQ(0, ctx.StartApp(nullptr, 1, 0));
   }
 
@@ -186,7 +187,7 @@ class DeviceTaskRig : public ::testing::Test {
     ctx.StopApp(nullptr, 1);
     IPCAppContext again;
     EXPECT_EQ(0, again.SetDataPath(data.path().c_str()));
-    again.SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    testsupport::KeepOutQueues(&again);
     EXPECT_EQ(0, again.StartApp(nullptr, 1, 0));
     IPCDeviceListContext* list = again.GetDeviceListContext();
     list->LoadFromStore();

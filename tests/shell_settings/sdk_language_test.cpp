@@ -12,6 +12,7 @@
 #include "fake_settings_context.h"
 #include "shell/settings/SettingOptionWidget.h"
 #include "shell/startup/SdkShellContext.h"
+#include "support/out_queues.h"
 #include "support/temp_dir.h"
 #pragma push_macro("slots")
 #undef slots
@@ -46,7 +47,7 @@ class SdkLanguage : public ::testing::Test {
     ASSERT_EQ(adapter_->SetDataPath((dir_.path() + "/").c_str()), 0);
     ASSERT_EQ(adapter_->SetExternalDataPath((dir_.path() + "/files").c_str()), 0);
     // Results stay on appout for the test to take.
-    adapter_->context().SetEventCallbacks([](msgq_registry*, void*) {}, [](void*) { return 1; }, nullptr);
+    testsupport::KeepOutQueues(&adapter_->context());
     ASSERT_EQ(adapter_->StartApp(nullptr, 1, 0), 0);
   }
   void TearDown() override {
