@@ -346,12 +346,14 @@ TEST(EventFlinger, QueueWatcherParksAndDeliversEachMessageOnce) {
     ASSERT_TRUE(threeLooks());
     EXPECT_EQ(w.turns.load(), turns);
 
+    // The stop ends the watcher (Join returns). The turns it takes on the way
+    // are not counted: whether the stop finds it parked, or between a late
+    // wake and its next look, is the scheduler's choice.
     ex.Stop();
     ex.Join();
     ASSERT_EQ(ex.RemoveHandler(&w), 0);
     w.Stop();
     w.Join();
-    EXPECT_EQ(w.turns.load(), turns + 1);
   }
   EXPECT_EQ(d.count.load(), 8);
   EXPECT_EQ(d.exits.load(), 1);
