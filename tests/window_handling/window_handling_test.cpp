@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <memory>
+
 #include "shell/QtLeakSuppressions.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/startup/AppGlobals.h"
@@ -139,6 +141,35 @@ QList<QRect> Places(QWidget* bar) {
   return places;
 }
 
+// The update badge on the help button, put on as a version check that finds a
+// newer optional version puts it (the badge alone, no update page offered).
+class HelpBadge {
+ public:
+  HelpBadge(Wardline* window, QPushButton* help) {
+    updates_.info.versionCode = updates_.own + 1;
+    updates_.info.upgradeLevel = kUpgradeLevelOptional;
+    SelfUpdateController::Host host;
+    host.window = window;
+    host.helpButton = help;
+    host.updatePageAllowed = [] { return false; };
+    controller_ = std::make_unique<SelfUpdateController>(&updates_, host, window);
+  }
+  void Put() {
+    controller_->slotCheckNewestAppVersion();
+    controller_->slotCheckNewestVersion(controller_->checkRequestId(), 0, 0, 0);
+  }
+
+ private:
+  update_test::FakeUpdateContext updates_;
+  std::unique_ptr<SelfUpdateController> controller_;
+};
+
+// Whether the display comes to show the widget as it paints itself.
+bool ShownAsPainted(QWidget* w) {
+  return QTest::qWaitFor(
+      [&] { return Displayed(w) == w->grab().toImage().convertToFormat(QImage::Format_RGB32); }, 3000);
+}
+
 // The update badge on the help button, put on by a check that finds a newer
 // version and taken off again, many times and at odd moments (before the title
 // bar was laid out again, in the turn of the page switch): each time the display
@@ -151,22 +182,8 @@ TEST_F(WindowHandling, TheHelpBadgeComesAndGoesWithoutLeavingCopies) {
   auto* help = window.findChild<QPushButton*>("btnHelp");
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(help, nullptr);
-  update_test::FakeUpdateContext updates;
-  updates.info.versionCode = updates.own + 1;
-  updates.info.upgradeLevel = kUpgradeLevelOptional;
-  SelfUpdateController::Host host;
-  host.window = &window;
-  host.helpButton = help;
-  host.updatePageAllowed = [] { return false; };  // the badge alone, no offer
-  SelfUpdateController controller(&updates, host, &window);
-  const auto badge = [&] {
-    controller.slotCheckNewestAppVersion();
-    controller.slotCheckNewestVersion(controller.checkRequestId(), 0, 0, 0);
-  };
-  const auto shownAsPainted = [&] {
-    return QTest::qWaitFor(
-        [&] { return Displayed(bar) == bar->grab().toImage().convertToFormat(QImage::Format_RGB32); }, 3000);
-  };
+  HelpBadge badge(&window, help);
+  const auto shownAsPainted = [&] { return ShownAsPainted(bar); };
   window.slotShowCEF(0);  // the front end's page: the title bar's buttons
   ASSERT_TRUE(help->isVisible());
   ASSERT_NE(help->internalWinId(), 0u) << "not a window of its own, as in the program";
@@ -175,7 +192,7 @@ TEST_F(WindowHandling, TheHelpBadgeComesAndGoesWithoutLeavingCopies) {
   const QList<QRect> places = Places(bar);
   for (int round = 0; round < 30; ++round) {
     if (round % 3 == 1) window.slotShowCEF(0);  // the page switch in the same turn
-    badge();
+    badge.Put();
     if (round % 3 == 2) QCoreApplication::processEvents();
     EXPECT_TRUE(shownAsPainted()) << "with the badge, round " << round;
     EXPECT_EQ(Places(bar), places) << "round " << round;
@@ -222,29 +239,17 @@ TEST_F(WindowHandling, ThePageBringsTheTitleButtonsWithoutMovingTheShownOnes) {
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(help, nullptr);
     window.findChild<QAbstractButton*>("btnClose")->show();  // as at the end of the loading page
-    update_test::FakeUpdateContext updates;
-    updates.info.versionCode = updates.own + 1;
-    updates.info.upgradeLevel = kUpgradeLevelOptional;
-    SelfUpdateController::Host host;
-    host.window = &window;
-    host.helpButton = help;
-    host.updatePageAllowed = [] { return false; };
-    SelfUpdateController controller(&updates, host, &window);
-    const auto badge = [&] {
-      controller.slotCheckNewestAppVersion();
-      controller.slotCheckNewestVersion(controller.checkRequestId(), 0, 0, 0);
-    };
-    if (badgeFirst) badge();
-    QTest::qWait(300);
+    HelpBadge badge(&window, help);
+    if (badgeFirst) badge.Put();
+    ASSERT_TRUE(ShownAsPainted(bar));  // the loading page's bar, settled
     ShownMoves moves(bar);
     window.slotShowCEF(0);
-    if (!badgeFirst) badge();
+    if (!badgeFirst) badge.Put();
     for (const char* name : {"btnFileOpen", "btnHelp", "btnSet", "verticalWidget11_3", "btnMin", "btnMax"}) {
       EXPECT_TRUE(window.findChild<QWidget*>(name)->isVisible()) << name;
     }
     EXPECT_TRUE(moves.moved.isEmpty()) << moves.moved.join(", ").toStdString();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Displayed(bar) == bar->grab().toImage().convertToFormat(QImage::Format_RGB32); }, 3000));
+    EXPECT_TRUE(ShownAsPainted(bar));
     QDir().mkpath(SCREENSHOT_DIR);
     Displayed(bar).save(QString("%1/title-bar-page-shown-%2.png").arg(SCREENSHOT_DIR, badgeFirst ? "badge-first" : "badge-after"));
     EXPECT_TRUE(moves.moved.isEmpty()) << moves.moved.join(", ").toStdString();
