@@ -135,11 +135,13 @@ template <typename Add>
 int AddPassingRetryWaits(plat::FakeClock* clock, Add add) {
   std::atomic<bool> done{false};
   int result = 0;
+  // Counted before the adder starts: it may fail its first connect and begin
+  // its first sleep before this thread runs again.
+  uint64_t seen = plat::clock_sleeps_begun();
   std::thread adder([&] {
     result = add();
     done = true;
   });
-  uint64_t seen = plat::clock_sleeps_begun();
   while (!done) {
     if (!testsupport::WaitFor([&] { return done.load() || plat::clock_sleeps_begun() > seen; })) {
       ADD_FAILURE() << "the add neither slept on the clock nor ended";
