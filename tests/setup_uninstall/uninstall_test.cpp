@@ -34,6 +34,7 @@
 #include "support/probe_process.h"
 #include "support/setup_sandbox.h"
 #include "support/setup_system.h"
+#include "support/wait_for.h"
 
 namespace fs = std::filesystem;
 using installsupport::PageScript;
@@ -347,6 +348,7 @@ TEST_F(UninstallRun, setup_uninstall_FolderSwappedForALinkNeverRedirectsTheDelet
     }
     box.Write(kData + "/nvr/hvwnvr.inf", IndexBytes({{1, 2, 1, rec + "/cam"}}));
     stop = false;
+    const int before = swaps.load();
     std::thread swapper([&] {
       std::error_code ec;
       while (!stop) {
@@ -357,9 +359,13 @@ TEST_F(UninstallRun, setup_uninstall_FolderSwappedForALinkNeverRedirectsTheDelet
         ++swaps;
       }
     });
-    setup::RemoveRecordings();
+    // The swapper is under way before the delete starts: on one core it would
+    // otherwise not run until the delete has ended.
+    const bool swapping = testsupport::WaitFor([&] { return swaps.load() != before; });
+    if (swapping) setup::RemoveRecordings();
     stop = true;
     swapper.join();
+    ASSERT_TRUE(swapping);
     for (const char* f : {"cam.inf", "cam0.dat", "cam1.dat"}) {
       if (!fs::exists(outside + "/" + f)) ++lost;
     }
