@@ -79,6 +79,13 @@ void JoinAll(std::list<std::unique_ptr<UploadThread>>* threads) {
   threads->clear();
 }
 
+// A test hook as set now (set from any thread under g_running_lock).
+template <typename Hook>
+Hook CurrentHook(const Hook& hook) {
+  std::lock_guard<std::mutex> guard(g_running_lock);
+  return hook;
+}
+
 std::string Canonical(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path p = std::filesystem::canonical(path, ec);
@@ -346,12 +353,7 @@ int HvCrashFileUploadNetService::BuildMultipart(int dir_fd, const std::vector<st
 
 void HvCrashFileUploadNetService::Run() {
   while (current_ < static_cast<int32_t>(records_.size())) {
-    std::function<void()> pass_hook;
-    {
-      std::lock_guard<std::mutex> guard(g_running_lock);
-      pass_hook = g_pass_hook;
-    }
-    if (pass_hook) pass_hook();
+    if (const std::function<void()> pass_hook = CurrentHook(g_pass_hook)) pass_hook();
     if (Stopping()) {
       // Stopped before its end: the records stay cached for a later upload.
       hvwlog_print(kLogModule, HVLOG_ERROR, "HvDataStatisticsModule:: crash log upload stopped at record %d of %d\n",
@@ -488,11 +490,7 @@ void HvCrashFileUploadNetService::WaitForConnection() {
   // Body bytes not yet in the ring go out once the connection takes more.
   const bool sending = streamed_ < static_cast<int64_t>(body_.size()) || (client_->WantedEvents() & 2) != 0;
   const HvTransport* transport = client_->Transport();
-  std::function<void(bool, int)> hook;
-  {
-    std::lock_guard<std::mutex> guard(g_running_lock);
-    hook = g_wait_hook;
-  }
+  const std::function<void(bool, int)> hook = CurrentHook(g_wait_hook);
   if (hook) hook(true, transport->PendingBytes() > 0 ? 0 : transport_ready_wanted(transport, sending));
   transport_wait_exchange(transport, sending, &poller_, g_wait_step_ms.load());
   if (hook) hook(false, 0);

@@ -22,11 +22,14 @@ bool ForwardRecord::Append(const QByteArray& line) {
   const QByteArray bounded = Bounded(line);
   const QByteArray path = path_.toLocal8Bit();
   QFile record(path_);
-  if (record.exists() && record.size() + bounded.size() > kMaxFileBytes) {
+  bool exists = record.exists();
+  if (exists && record.size() + bounded.size() > kMaxFileBytes) {
     QFile::remove(path_ + ".1");
     if (!QFile::rename(path_, path_ + ".1")) return false;
+    exists = false;
   }
-  if (plat::private_file_make(path.constData()) != HV_PLAT_OK) return false;
+  // A file of ours is owner-only from its making (one there before was narrowed).
+  if (!exists && plat::private_file_make(path.constData()) != HV_PLAT_OK) return false;
   if (!record.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
   return record.write(bounded) == bounded.size();
 }

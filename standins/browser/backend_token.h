@@ -3,14 +3,11 @@
 // changes its state. Only requests to the back end's own origin (https on
 // 127.0.0.1 or localhost at its port) get it; no other server ever sees it.
 // The token comes from an owner-only file the program hands over, as the bridge
-// key does. GUI-thread only (Qt WebEngine calls the interceptor there).
+// key does (ReadHandedSecret). GUI-thread only (Qt WebEngine calls the interceptor there).
 #pragma once
 #include <QByteArray>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
-
-// The first line of the file (at most 256 bytes), trimmed; empty without one.
-QByteArray ReadBackendToken(const QString& path);
 
 // True for an address of the back end's origin at port.
 bool IsBackendOrigin(const QUrl& url, int port);

@@ -38,11 +38,16 @@ BrowserOptions ParseBrowserOptions(const QStringList& args, const QString& app_d
   return o;
 }
 
+QByteArray ReadHandedSecret(const QString& path) {
+  if (path.isEmpty()) return QByteArray();
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readLine(256).trimmed() : QByteArray();
+}
+
 QUrl BridgeUrlWithKey(const QString& bridge_url, const QString& key_file) {
   QUrl url(bridge_url);
   if (key_file.isEmpty()) return url;
-  QFile f(key_file);
-  const QByteArray key = f.open(QIODevice::ReadOnly) ? f.readLine(256).trimmed() : QByteArray();
+  const QByteArray key = ReadHandedSecret(key_file);
   QUrlQuery query(url);
   query.addQueryItem("key", QString::fromLatin1(key));
   url.setQuery(query);

@@ -2,6 +2,7 @@
 // key file and the back-end token file; tests add the options below. Plain data
 // after parsing.
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -18,8 +19,13 @@ struct BrowserOptions {
   int backend_port = 8100;  // --backend-port N: the port of the back end's origin
 };
 
-// The bridge address with this start's key as the query "key": the first line of
-// the key file (at most 256 bytes); the address unchanged without a file.
+// A secret the program hands over in an owner-only file (the bridge key, the
+// back end's status token): the file's first line (at most 256 bytes), trimmed;
+// empty without one.
+QByteArray ReadHandedSecret(const QString& path);
+
+// The bridge address with this start's key (ReadHandedSecret of the key file) as
+// the query "key"; the address unchanged without a file.
 QUrl BridgeUrlWithKey(const QString& bridge_url, const QString& key_file);
 
 // Unknown arguments are left alone: Qt and WebEngine take their own (--disable-gpu).

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   const BrowserOptions opt = ParseBrowserOptions(app.arguments(), app.applicationDirPath());
 
   BrowserLog log(opt.log_path);
-  BrowserWindow window(opt.render, opt.trust_ca, ReadBackendToken(opt.backend_token_file), opt.backend_port, &log);
+  BrowserWindow window(opt.render, opt.trust_ca, ReadHandedSecret(opt.backend_token_file), opt.backend_port, &log);
   BridgeClient bridge(BridgeUrlWithKey(opt.bridge_url, opt.bridge_key_file), &log, &app);
   QObject::connect(&bridge, &BridgeClient::signalLoadUrl, &window, &BrowserWindow::slotLoadUrl);
   QObject::connect(&bridge, &BridgeClient::signalReload, &window, &BrowserWindow::slotReload);

@@ -263,6 +263,7 @@ struct LoopbackServer::Conn {
   // is unauthenticated: the first to go when too many wait.
   bool begun = false;
   bool have_case = false;
+  size_t length = 0;  // of the current request, as Judge found it whole
   LoopbackCase kase;
   bool await_digest = false;       // the next request answers kase's challenge
   std::vector<std::string> reply;  // what the worker writes, one write each
@@ -650,7 +651,10 @@ int LoopbackServer::Judge(Conn& c) {
   if (want == 0 && (length > most_request_bytes_ || (length == 0 && c.pending.size() > most_request_bytes_))) {
     return kTooLong;
   }
-  if (length > 0 && c.pending.size() >= length) return kWhole;
+  if (length > 0 && c.pending.size() >= length) {
+    c.length = length;
+    return kWhole;
+  }
   return c.peer_closed ? kCut : kNeedMore;
 }
 
@@ -677,12 +681,10 @@ void LoopbackServer::Finish(ConnPtr& slot, int outcome) {
     }
     return close();
   }
-  const size_t want = have_case ? c.kase.expect.size() : 0;
   std::string request;
   if (outcome == kWhole) {
-    const size_t length = want > 0 ? want : RequestLength(c.pending);
-    request = c.pending.substr(0, length);
-    c.pending.erase(0, length);
+    request = c.pending.substr(0, c.length);
+    c.pending.erase(0, c.length);
   } else {
     request.swap(c.pending);
   }
