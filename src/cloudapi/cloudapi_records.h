@@ -150,7 +150,7 @@ struct CloudFirmwareInfo_s {
   char fwReleaseLogUrl[512] = "";
   int32_t fwLocation = 0;
   char fwId[256] = "";
-  char features[1032] = "";  // the firmware's feature text (JSON) as the cloud sends it
+  char spec[1032] = "";  // the firmware's feature text (JSON)
 };
 
 // One plug-in of a device or of the plug-in store.

@@ -115,6 +115,6 @@ int HVWCOMMHLCLOUD::OnGetFwList(int32_t commId, CloudFirmwareInfo_s* info) {
   rc |= first.Text("fwReleaseLog", info->fwReleaseLog);
   first.Text("fwReleaseLogUrl", info->fwReleaseLogUrl);
   first.Int("fwLocation", &info->fwLocation);
-  rc |= first.Text("spec", info->features);
+  rc |= first.Text("spec", info->spec);
   return rc;
 }

@@ -46,7 +46,7 @@ void IPCAppCloudCheckFutureSupportCloudStorageTask::OnResponse(int32_t) {
   if (result_ == 0 && cloud != nullptr) {
     CloudFirmwareInfo_s firmware;
     cloud->OnGetFwList(comm_id_, &firmware);
-    supported_ = SupportsCloudStorage(firmware.features);
+    supported_ = SupportsCloudStorage(firmware.spec);
   }
   SetNextStep(-1);
 }

@@ -273,7 +273,7 @@ TEST_F(CloudReplyReader, FirmwareListFirstEntry) {
   EXPECT_STREQ(fw.fwReleaseLogUrl, "https://l");
   EXPECT_EQ(fw.fwLocation, 3);
   EXPECT_STREQ(fw.fwId, "F1");
-  EXPECT_STREQ(fw.features, R"({"cloudStorage":true})");
+  EXPECT_STREQ(fw.spec, R"({"cloudStorage":true})");
 
   CloudFirmwareInfo_s kept;
   std::snprintf(kept.fwVer, sizeof kept.fwVer, "old");
