@@ -870,11 +870,7 @@ inline const ReaderRow kReaderRows[] = {
       int32_t count = -1;
       ipc->OnGetTours(id, tours.data(), &count, k.Target());
       RequireCount(count, kPtzTourMax);
-      for (int32_t i = 0; i < count; ++i) {
-        const HvWPtzTourSummary_s& t = tours[static_cast<size_t>(i)];
-        RequireText(t.name);
-        Require(t.status >= 0 && t.status < kPtzTourStatusCount);  // none readable: idle
-      }
+      for (int32_t i = 0; i < count; ++i) RequireText(tours[static_cast<size_t>(i)].name);
     }),
     HV_ROW(OnGetSpecificTours, "tour", {
       Rows<int32_t> ids(k.count);

@@ -1470,8 +1470,8 @@ class HVWCOMMHLIPC : public HVWCOMMHL {
   int OnGetPresets(int32_t comm_id, HvWPtzPreset_s* presets, int32_t* count,
                    IpcRequestTarget target = IpcRequestTarget(0, -1, 0));
   // At most kPtzTourMax entries, id from the row name (tour_3 gives 3). Each
-  // row's name is required; its status is not (none, or none of the device's
-  // states, reads as kPtzTourIdle).
+  // row's name and status are required: a list with a row short of either
+  // reads negative, the entries read so far keeping their values.
   int OnGetTours(int32_t comm_id, HvWPtzTourSummary_s* tours, int32_t* count,
                  IpcRequestTarget target = IpcRequestTarget(0, -1, 0));
   // One entry per requested id, in order; the id from ".name" only when it is

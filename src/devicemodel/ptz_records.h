@@ -14,13 +14,11 @@ enum {
 };
 
 // A tour's state: its index in the device's "idle", "touring", "paused". A
-// tour whose state the device left out, or gave as none of these, is idle,
-// as is a tour the device has only just added.
+// tour the device has only just added is idle.
 enum : int32_t {
   kPtzTourIdle = 0,
   kPtzTourTouring = 1,
   kPtzTourPaused = 2,
-  kPtzTourStatusCount = 3,
 };
 
 // Bits of PTZCapability::park_support_mode_list, one per park mode.
@@ -72,7 +70,7 @@ struct HvWPtzTour_s {
 struct HvWPtzTourSummary_s {
   int32_t id;  // the number ending the tour's row name
   char name[kPtzNameLen];
-  int32_t status;      // kPtzTourIdle ... kPtzTourPaused; idle when the row has none
+  int32_t status;      // kPtzTourIdle ... kPtzTourPaused, as the device's row gave it
   int32_t spot_count;  // not filled by the list reader
 };
 

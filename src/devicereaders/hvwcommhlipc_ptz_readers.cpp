@@ -232,19 +232,13 @@ int HVWCOMMHLIPC::OnGetTours(int32_t comm_id, HvWPtzTourSummary_s* tours, int32_
   if (tours == nullptr) return -1;
   IpcReply r(this, comm_id, kTour);
   r.InChannel(kTour, target);
-  // A tour's state is no reason to refuse the list: a row without one, or
-  // with one that is no index of the device's states, is an idle tour.
-  IpcReply state(this, comm_id, kTour);
-  state.InChannel(kTour, target);
   const int32_t n = r.CountUpTo("name", kPtzTourMax);
   int rc = 0;
   for (int32_t i = 0; i < n; ++i) {
     HvWPtzTourSummary_s& t = tours[i];
     rc |= r.RowNumber("name", i, &t.id);  // before the name is taken
     r.TextAt("name", i, t.name);
-    int32_t status = kPtzTourIdle;
-    state.IntAt("status", i, &status);
-    t.status = status >= 0 && status < kPtzTourStatusCount ? status : kPtzTourIdle;
+    r.IntAt("status", i, &t.status);
   }
   if (count != nullptr) *count = n;
   return rc | r.result();

@@ -192,44 +192,46 @@ TEST_F(PtzReaders, ToursTakeTheirIdsFromRowNames) {
   EXPECT_EQ(0, tours[1].status);
 }
 
-// A tour's state is not required: a row without one, or with one that is
-// none of the device's states, is an idle tour, and the list still reads.
-// Each row's state is its own, also after a row that has none.
-TEST_F(PtzReaders, ToursWithoutAReadableStatusAreIdle) {
+// Every row's name and state are required, as every list value is: a row
+// whose state is missing, or is a word none of the device's states, fails the
+// list, the entries read so far keeping what they read. A number is the index
+// as the device gave it.
+TEST_F(PtzReaders, EveryTourRowNeedsItsNameAndState) {
   const struct {
-    const char* status;  // the row's status member, "" for none
-    int32_t read;
-  } rows[] = {
-      {R"(,"status":"touring")", kPtzTourTouring},
-      {"", kPtzTourIdle},
-      {R"(,"status":"paused")", kPtzTourPaused},
-      {R"(,"status":"sleeping")", kPtzTourIdle},
-      {R"(,"status":7)", kPtzTourIdle},
-      {R"(,"status":-1)", kPtzTourIdle},
-      {R"(,"status":{"state":"paused"})", kPtzTourIdle},
-      {R"(,"status":["paused"])", kPtzTourIdle},
-      {R"(,"status":1)", kPtzTourTouring},
-      {R"(,"status":"idle")", kPtzTourIdle},
+    const char* second;  // the second row's members after its name
+    int result;          // 0, or -1 for a failed list
+    int32_t status;      // the second entry's status after the read
+  } cases[] = {
+      {R"(,"status":"paused")", 0, kPtzTourPaused},
+      {R"(,"status":"idle")", 0, kPtzTourIdle},
+      {R"(,"status":1)", 0, kPtzTourTouring},
+      {R"(,"status":7)", 0, 7},
+      {"", -1, 99},
+      {R"(,"status":"sleeping")", -1, 99},
+      {R"(,"status":{"state":"paused"})", -1, 99},
+      {R"(,"status":["paused"])", -1, 99},
   };
-  constexpr int32_t kRows = static_cast<int32_t>(sizeof rows / sizeof rows[0]);
-  std::string body = "[";
-  for (int32_t i = 0; i < kRows; ++i) {
-    body += std::string(i > 0 ? "," : "") + R"({"tour_)" + std::to_string(i + 1) + R"(":{"name":"t)" +
-            std::to_string(i + 1) + "\"" + rows[i].status + "}}";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    HvWPtzTourSummary_s tours[kPtzTourMax] = {};
+    for (HvWPtzTourSummary_s& t : tours) t.status = 99;
+    int32_t count = 0;
+    const int32_t id = ModuleReply("tour", "tour",
+                                   R"({"tour":[{"tour_4":{"name":"gate","status":"touring"}},)"
+                                   R"({"tour_9":{"name":"yard")" +
+                                       std::string(c.second) + "}}]}");
+    EXPECT_EQ(c.result, ipc->OnGetTours(id, tours, &count) == 0 ? 0 : -1);
+    EXPECT_EQ(2, count);
+    EXPECT_EQ(4, tours[0].id);
+    EXPECT_STREQ("gate", tours[0].name);
+    EXPECT_EQ(kPtzTourTouring, tours[0].status);
+    EXPECT_EQ(9, tours[1].id);
+    EXPECT_STREQ("yard", tours[1].name);
+    EXPECT_EQ(c.status, tours[1].status);
   }
-  body += "]";
+  // The name is required too: a row without one fails the list.
   HvWPtzTourSummary_s tours[kPtzTourMax] = {};
-  for (HvWPtzTourSummary_s& t : tours) t.status = kPtzTourPaused;  // every row read sets its own
   int32_t count = 0;
-  ASSERT_EQ(0, ipc->OnGetTours(ModuleReply("tour", "tour", "{\"tour\":" + body + "}"), tours, &count));
-  ASSERT_EQ(kRows, count);
-  for (int32_t i = 0; i < kRows; ++i) {
-    SCOPED_TRACE(rows[i].status);
-    EXPECT_EQ(i + 1, tours[i].id);
-    EXPECT_EQ("t" + std::to_string(i + 1), tours[i].name);
-    EXPECT_EQ(rows[i].read, tours[i].status);
-  }
-  // The name stays required: a row without one fails the list.
   const int32_t nameless = ModuleReply("tour", "tour",
                                        R"({"tour":[{"tour_1":{"status":"idle"}},)"
                                        R"({"tour_2":{"name":"b","status":"idle"}}]})");

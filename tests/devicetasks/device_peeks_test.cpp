@@ -117,35 +117,46 @@ TEST_F(device_peeks, ListsAreCutToWhatTheModelHolds) {
 }
 
 // The tour list with each tour's state, through the reader into the
-// channel's list (replacing what it held): a row without a state, or with one
-// the device does not have, is an idle tour and the list is kept whole.
-TEST_F(device_peeks, ToursCarryEachRowsStateAndUnreadableOnesAreIdle) {
+// channel's list (replacing what it held). A reply with a row short of its
+// state is a failed read: the channel keeps the list it had.
+TEST_F(device_peeks, ToursCarryEachRowsStateAndARowWithoutOneFailsTheRead) {
   WithDevice(kPeekCamera, kLocal, [](IPCDevice* d) {
     IPCTOUR_s stale{};
     stale.id = 9;
     stale.status = kPtzTourPaused;
     d->GetTourList(0)->addCopy(stale);
   });
-  const std::string reply =
-      R"({"error_code":0,"tour":{"tour":[{"tour_2":{"name":"gate","status":"touring"}},{"tour_5":{"name":"yard"}},)"
-      R"({"tour_6":{"name":"dock","status":"sleeping"}},{"tour_8":{"name":"pier","status":"paused"}}]}})";
-  const int32_t id =
-      Canned("tour", reply, [](HVWCOMMHLIPC* comm, msgq* q) { return comm->GetTours(q, IpcRequestTarget(0, -1, -1)); });
-  ASSERT_GT(id, 0);
+  auto tours = [&] {
+    std::vector<std::string> out;
+    WithDevice(kPeekCamera, kLocal, [&](IPCDevice* d) {
+      HvArrayList<IPCTOUR_s>* l = d->GetTourList(0);
+      for (int32_t i = 0; i < l->count(); ++i) {
+        const IPCTOUR_s* t = l->get(i);
+        out.push_back(std::to_string(t->id) + " " + t->name + " " + std::to_string(t->status));
+      }
+    });
+    return out;
+  };
+  auto peek = [&](const std::string& rows, int32_t* error) {
+    const int32_t id = Canned("tour", R"({"error_code":0,"tour":{"tour":[)" + rows + "]}}",
+                              [](HVWCOMMHLIPC* comm, msgq* q) { return comm->GetTours(q, IpcRequestTarget(0, -1, -1)); });
+    EXPECT_GT(id, 0);
+    return ctx.PeekTours(error, record_, id, -1, nullptr);
+  };
   int32_t error = -9;
-  int32_t count = -1;
-  EXPECT_EQ(0, ctx.PeekTours(&error, record_, id, -1, &count));
+  EXPECT_NE(0, peek(R"({"tour_2":{"name":"gate","status":"touring"}},{"tour_5":{"name":"yard"}})", &error));
+  EXPECT_NE(0, error);
+  EXPECT_EQ((std::vector<std::string>{"9  2"}), tours());
+  EXPECT_NE(0, peek(R"({"tour_2":{"name":"gate","status":"touring"}},{"tour_6":{"name":"dock","status":"sleeping"}})",
+                    &error));
+  EXPECT_EQ((std::vector<std::string>{"9  2"}), tours());
+
+  error = -9;
+  EXPECT_EQ(0, peek(R"({"tour_2":{"name":"gate","status":"touring"}},{"tour_5":{"name":"yard","status":"idle"}},)"
+                    R"({"tour_8":{"name":"pier","status":"paused"}})",
+                    &error));
   EXPECT_EQ(0, error);
-  EXPECT_EQ(4, count);
-  std::vector<std::string> tours;
-  WithDevice(kPeekCamera, kLocal, [&](IPCDevice* d) {
-    HvArrayList<IPCTOUR_s>* l = d->GetTourList(0);
-    for (int32_t i = 0; i < l->count(); ++i) {
-      const IPCTOUR_s* t = l->get(i);
-      tours.push_back(std::to_string(t->id) + " " + t->name + " " + std::to_string(t->status));
-    }
-  });
-  EXPECT_EQ((std::vector<std::string>{"2 gate 1", "5 yard 0", "6 dock 0", "8 pier 2"}), tours);
+  EXPECT_EQ((std::vector<std::string>{"2 gate 1", "5 yard 0", "8 pier 2"}), tours());
 }
 
 TEST_F(device_peeks, ParkConfigFailsOnTheCallersIncomingCode) {

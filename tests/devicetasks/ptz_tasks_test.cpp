@@ -409,18 +409,21 @@ TEST_F(ptz_Tasks, ToursComeFromTheDevicesAnswerAndListsLeftOutAreEmpty) {
 }
 
 // The device reports each tour's state with the list; a tour added through
-// the protocol is idle. A row it sent without a state, or with one it does
-// not have, is an idle tour: the list is read whole.
-TEST_F(ptz_Tasks, TourListCarriesEachToursStateAndUnreadableOnesAreIdle) {
+// the protocol is idle. A list with a row short of its state is a failed read:
+// the task fails and the channel keeps the list it had.
+TEST_F(ptz_Tasks, TourListCarriesEachToursStateAndARowWithoutOneFailsTheTask) {
   const IPCDeviceKey key = Key();
   device.Answer("POST", "", R"({"method":"add","tour":{"table":"tour","name":"tour_1","para":{"name":"yard"}}})", true);
   device.AddRow("tour", "tour", {{"name", "gate"}, {"status", "touring"}});
-  device.AddRow("tour", "tour", {{"name", "porch"}});
-  device.AddRow("tour", "tour", {{"name", "dock"}, {"status", "sleeping"}});
   device.AddRow("tour", "tour", {{"name", "pier"}, {"status", "paused"}});
   const HVMESSAGE m = Run([&](int32_t* id) { return ctx.DevGetTour(id, &key, -1); });
   EXPECT_EQ(0, m.code) << TextOf(m);
-  EXPECT_EQ((std::vector<std::string>{"1 yard 0", "2 gate 1", "3 porch 0", "4 dock 0", "5 pier 2"}), TourRows());
+  const std::vector<std::string> read{"1 yard 0", "2 gate 1", "3 pier 2"};
+  EXPECT_EQ(read, TourRows());
+
+  device.AddRow("tour", "tour", {{"name", "porch"}});
+  EXPECT_NE(0, Run([&](int32_t* id) { return ctx.DevGetTour(id, &key, -1); }).code);
+  EXPECT_EQ(read, TourRows());
 }
 
 // Neither a read of single tours nor an add says what a tour is doing: a tour
