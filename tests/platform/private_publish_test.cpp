@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include "support/gate.h"
 #include "support/probe_process.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -52,20 +55,27 @@ int Publish(const std::string& path, const std::string& text, int flags) {
   return plat::private_file_publish(path.c_str(), text.data(), text.size(), flags);
 }
 
-// The way a publish writes: a file of no name, or (a file system without such
-// files) a file of a unique name.
+// The way a publish writes: a file of no name, (a file system without such
+// files) a file of a unique name, or (no /proc, and no right to link a
+// descriptor) a file of no name that cannot be given one.
+enum PublishKind { kUnnamedFile, kNamedFile, kUnlinkableFile };
+
 struct PublishWay : plat::PublishHooks {
-  explicit PublishWay(bool unnamed) : unnamed(unnamed) {}
-  bool UnnamedFiles() override { return unnamed; }
-  const char* Name() const { return unnamed ? "unnamed" : "named"; }
-  bool unnamed;
+  explicit PublishWay(bool unnamed) : kind(unnamed ? kUnnamedFile : kNamedFile) {}
+  explicit PublishWay(PublishKind kind) : kind(kind) {}
+  bool UnnamedFiles() override { return kind != kNamedFile; }
+  bool UnnamedLinks() override { return kind != kUnlinkableFile; }
+  const char* Name() const { return kind == kUnnamedFile ? "unnamed" : kind == kNamedFile ? "named" : "unlinkable"; }
+  PublishKind kind;
 };
+
+constexpr PublishKind kPublishKinds[] = {kUnnamedFile, kNamedFile, kUnlinkableFile};
 
 // Each case of a table in each way, the way installed while the case runs.
 template <typename Case, size_t N, typename Body>
 void PublishEachWay(const Case (&cases)[N], Body body) {
-  for (const bool unnamed : {true, false}) {
-    PublishWay way(unnamed);
+  for (const PublishKind kind : kPublishKinds) {
+    PublishWay way(kind);
     plat::ScopedPublishHooks hooks(&way);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(way.Name()) + ", " + c.name);
@@ -181,8 +191,13 @@ TEST(PlatformPublish, OwnerOnlyBeforeTheFirstByteAndNothingLeftOnAFault) {
     EXPECT_GE(disk.calls, 1);
     EXPECT_EQ(0, disk.wider);
     EXPECT_EQ(0, disk.named_early);
-    // Unnamed, nothing stands in the folder while the secret is written.
-    EXPECT_EQ(way.unnamed ? 0 : disk.calls, disk.unique_files);
+    // Unnamed, nothing stands in the folder while the secret is written. An
+    // unnamed file that cannot be named is written again under a unique name.
+    if (way.kind == kUnnamedFile) {
+      EXPECT_EQ(0, disk.unique_files);
+    } else if (way.kind == kNamedFile) {
+      EXPECT_EQ(disk.calls, disk.unique_files);
+    }
     if (c.result == HV_PLAT_OK) {
       EXPECT_EQ(secret, PublishRead(path));
       EXPECT_EQ(std::vector<std::string>{"key.pem"}, PublishNames(dir.path()));
@@ -272,12 +287,12 @@ TEST(PlatformPublish, AWriterKilledAtAnyStepLeavesNothingButAWholeFile) {
   const std::string killed(3000, 'k');
   const std::string next(3000, 'n');
   const char* const steps[] = {"opened", "half", "synced", "linked", "placed", "done"};
-  for (const bool unnamed : {true, false}) {
+  for (const PublishKind kind : kPublishKinds) {
     for (const bool replace : {true, false}) {
       for (const char* step : steps) {
         // Only an unnamed file that replaces a name is linked before it is placed.
-        if (std::string(step) == "linked" && !(unnamed && replace)) continue;
-        PublishWay way(unnamed);
+        if (std::string(step) == "linked" && !(kind == kUnnamedFile && replace)) continue;
+        PublishWay way(kind);
         SCOPED_TRACE(std::string(way.Name()) + (replace ? ", replace" : ", if absent") + ", killed at " + step);
         testsupport::TempDir dir;
         const std::string path = dir.Sub("key.pem");
@@ -350,6 +365,39 @@ TEST(PlatformPublish, AWriterStillAtWorkKeepsItsFile) {
     EXPECT_EQ(*c.after, PublishRead(path));
     EXPECT_EQ((std::vector<std::string>{"gate", "key.pem"}), PublishNames(dir.path()));
   }
+}
+
+// Anyone who may read a folder may lock it. A publish never waits for a lock
+// another holds: with the folder locked by another, alone or shared, the file
+// is published all the same; what dead writers left stays until a publish
+// finds the folder unlocked.
+TEST(PlatformPublish, ALockHeldByAnotherNeverHoldsThePublish) {
+  const struct {
+    const char* name;
+    int lock;
+  } cases[] = {{"held alone", LOCK_EX}, {"held shared", LOCK_SH}};
+  const std::string stale = "key.pem.00112233445566ff.part";
+  PublishEachWay(cases, [&](const PublishWay&, const auto& c) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Sub("key.pem");
+    { std::ofstream(dir.Sub(stale)) << "left"; }
+    int holder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(0, flock(holder, c.lock | LOCK_NB));
+    testsupport::Noted<int> result(-100);
+    std::thread writer([&] { result = Publish(path, "new", plat::kPublishReplace); });
+    const bool ended = testsupport::WaitFor([&] { return result.load() != -100; });
+    // A publish that waits for the lock ends once it is let go.
+    close(holder);
+    writer.join();
+    ASSERT_TRUE(ended) << "the publish waited for the lock another held";
+    EXPECT_EQ(HV_PLAT_OK, result.load());
+    EXPECT_EQ("new", PublishRead(path));
+    EXPECT_EQ((std::vector<std::string>{"key.pem", stale}), PublishNames(dir.path()));
+    // The folder free again, the next publish sweeps.
+    EXPECT_EQ(HV_PLAT_OK, Publish(path, "next", plat::kPublishReplace));
+    EXPECT_EQ(std::vector<std::string>{"key.pem"}, PublishNames(dir.path()));
+  });
 }
 
 // What the next publish removes: only files of the name's own unique form

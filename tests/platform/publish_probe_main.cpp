@@ -2,9 +2,10 @@
 // step: killed there (SIGKILL, nothing of it runs on), or paused there until
 // the test closes a gate (a FIFO the test holds open, so opening it never
 // waits; "paused" is printed first).
-//   platform_publish_probe PATH replace|absent unnamed|named STEP kill|GATE TEXT
+//   platform_publish_probe PATH replace|absent unnamed|named|unlinkable STEP kill|GATE TEXT
 // STEP is opened, half (half of TEXT written), synced, linked, placed or done;
-// named makes the file system refuse unnamed files. Exits 0 when TEXT stands
+// named makes the file system refuse unnamed files, unlinkable refuses to name
+// them (the step held is its first arrival). Exits 0 when TEXT stands
 // at PATH, 3 when the name was taken, 1 on a failure, 2 on a bad call.
 #include <fcntl.h>
 #include <signal.h>
@@ -37,10 +38,12 @@ struct Hold {
 
 struct StepHooks : plat::PublishHooks {
   bool UnnamedFiles() override { return unnamed; }
+  bool UnnamedLinks() override { return linkable; }
   void Reached(plat::PublishStep s) override {
     if (s == step) hold->Here();
   }
   bool unnamed = true;
+  bool linkable = true;
   int step = -1;
   Hold* hold = nullptr;
 };
@@ -74,17 +77,20 @@ int StepNamed(const char* name) {
 
 int main(int argc, char** argv) {
   if (argc != 7) {
-    std::fprintf(stderr, "usage: %s PATH replace|absent unnamed|named STEP kill|GATE TEXT\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PATH replace|absent unnamed|named|unlinkable STEP kill|GATE TEXT\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[2];
   const std::string way = argv[3];
   const int step = StepNamed(argv[4]);
-  if ((mode != "replace" && mode != "absent") || (way != "unnamed" && way != "named") || step == -2) return 2;
+  if ((mode != "replace" && mode != "absent") || (way != "unnamed" && way != "named" && way != "unlinkable") ||
+      step == -2)
+    return 2;
   Hold hold;
   if (std::strcmp(argv[5], "kill") != 0) hold.gate = argv[5];
   StepHooks hooks;
-  hooks.unnamed = way == "unnamed";
+  hooks.unnamed = way != "named";
+  hooks.linkable = way != "unlinkable";
   hooks.step = step;
   hooks.hold = &hold;
   HalfDisk disk;

@@ -24,10 +24,15 @@ enum PublishFlags : int {
 // Where the file system has no unnamed files, the file is created under a
 // unique name ("<name>.<16 hex digits>.part") owner-only with
 // O_EXCL|O_NOFOLLOW before its first byte, then renamed to path.
+// An unnamed file that cannot be named (no /proc, and no right to link a
+// descriptor) is dropped and the text written again under a unique name.
 // A writer killed on the way leaves at most such a unique file: every writer
 // holds a shared lock on the folder while it publishes, and a publish that
 // finds the folder unlocked first removes the unique files of its name that
-// are regular files of this user (their writers are gone).
+// are regular files of this user (their writers are gone). A lock is never
+// waited for: anyone who may read the folder may lock it. A publish that
+// cannot have its shared lock within a few milliseconds goes on without it,
+// and the sweep waits for a publish that finds the folder unlocked.
 // The folder must be one only its owner may write (owned by the caller or the
 // superuser, no write right for group or others); a link at path is never
 // followed. Writes ask the write-fault source (platform/fs.h).
@@ -56,6 +61,9 @@ class PublishHooks {
   virtual ~PublishHooks() = default;
   // false: unnamed files are refused, as some file systems do.
   virtual bool UnnamedFiles() { return true; }
+  // false: an unnamed file cannot be given a name, as where there is no /proc
+  // and no right to link a descriptor.
+  virtual bool UnnamedLinks() { return true; }
   virtual void Reached(PublishStep step) { (void)step; }
 };
 // nullptr restores the plain calls.

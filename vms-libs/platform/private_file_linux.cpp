@@ -18,6 +18,7 @@
 #include "platform/fs.h"
 #include "platform/random.h"
 #include "platform/result.h"
+#include "platform/sleep.h"
 
 namespace plat {
 
@@ -118,16 +119,29 @@ void sweep_stale(int dir_fd, const std::string& name) {
 // with the writer, however it ends. A publish that gets the lock alone first
 // clears what dead writers left. Neither the sweep nor the lock is needed for
 // the publish itself: a file system without locks publishes all the same.
+// Anyone who may read the folder may lock it too, so no lock is ever waited
+// for: the exclusive one is only tried, and the shared one is tried for a few
+// milliseconds (the time a sweep of ours holds the folder) before the publish
+// goes on without it. Without the shared lock a sweep of ours could only
+// remove this writer's unique file while it waits to be renamed: the publish
+// then fails and changes nothing. The sweep is left to a later publish.
+constexpr int kSharedLockTries = 20;
+constexpr uint32_t kSharedLockPause_ms = 1;
+
 void hold_folder(int dir_fd, const std::string& name) {
   if (flock(dir_fd, LOCK_EX | LOCK_NB) == 0) sweep_stale(dir_fd, name);
-  while (flock(dir_fd, LOCK_SH) != 0 && errno == EINTR) {
+  for (int tries = 0; tries < kSharedLockTries; ++tries) {
+    if (flock(dir_fd, LOCK_SH | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) return;
+    sleep_ms(kSharedLockPause_ms);
   }
 }
 
 // The file being written: unnamed, or under its unique name.
 struct Writing {
   int fd = -1;
-  std::string unique;  // empty while the file has no name
+  std::string unique;         // empty while the file has no name
+  bool link_refused = false;  // an unnamed file that could not be given a name
 };
 
 // Creates the unique file beside name: owner-only, never through a link, never
@@ -145,10 +159,10 @@ int create_unique(int dir_fd, const std::string& name, Writing* w) {
 }
 
 // The file to write: one of no name where the file system has them (a writer
-// killed while it writes leaves nothing), else a unique name.
-int open_file(int dir_fd, const std::string& name, Writing* w) {
+// killed while it writes leaves nothing) and unnamed is asked, else a unique name.
+int open_file(int dir_fd, const std::string& name, bool unnamed, Writing* w) {
   PublishHooks* h = g_hooks.load(std::memory_order_acquire);
-  if (h == nullptr || h->UnnamedFiles()) {
+  if (unnamed && (h == nullptr || h->UnnamedFiles())) {
     w->fd = openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0600);
     if (w->fd >= 0) return HV_PLAT_OK;
     // What file systems without unnamed files (and kernels without the flag) say.
@@ -176,6 +190,11 @@ int write_whole(int fd, const void* data, size_t len, mode_t mode) {
 // Gives an unnamed file the name target; 0, or -1 with errno (EEXIST for a
 // taken name).
 int link_unnamed(int fd, int dir_fd, const char* target) {
+  PublishHooks* h = g_hooks.load(std::memory_order_acquire);
+  if (h != nullptr && !h->UnnamedLinks()) {
+    errno = ENOENT;
+    return -1;
+  }
   char self[48];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   if (linkat(AT_FDCWD, self, dir_fd, target, AT_SYMLINK_FOLLOW) == 0) return 0;
@@ -206,7 +225,9 @@ int place(int dir_fd, Writing* w, const std::string& name, bool replace) {
   if (!w->unique.empty()) return rename_unique(dir_fd, w->unique, name, replace);
   if (!replace) {
     if (link_unnamed(w->fd, dir_fd, name.c_str()) == 0) return HV_PLAT_OK;
-    return errno == EEXIST ? taken() : record_errno();
+    if (errno == EEXIST) return taken();
+    w->link_refused = true;
+    return record_errno();
   }
   // A link never replaces a name: the file takes a unique one first, then
   // replaces the name in one rename.
@@ -216,6 +237,7 @@ int place(int dir_fd, Writing* w, const std::string& name, bool replace) {
     if (link_unnamed(w->fd, dir_fd, w->unique.c_str()) == 0) break;
     const int err = errno;
     w->unique.clear();
+    w->link_refused = err != EEXIST;
     if (err != EEXIST || attempt == 7) return result_from_errno(err);
   }
   reached(kPublishLinked);
@@ -226,6 +248,37 @@ int place(int dir_fd, Writing* w, const std::string& name, bool replace) {
 
 void private_file_set_hooks(PublishHooks* hooks) { g_hooks.store(hooks, std::memory_order_release); }
 
+namespace {
+
+// One way of writing the file and giving it its name: unnamed at first, or
+// under its unique name. On a failure the file it made is gone.
+int write_and_place(int dir_fd, const std::string& name, const void* data, size_t len, int flags, bool unnamed,
+                    Writing* w) {
+  int r = open_file(dir_fd, name, unnamed, w);
+  if (r != HV_PLAT_OK) return r;
+  reached(kPublishOpened);
+  r = write_whole(w->fd, data, len, (flags & kPublishReadable) != 0 ? 0644 : 0600);
+  if (r == HV_PLAT_OK) reached(kPublishSynced);
+  // A named file is closed before it takes its name (a late write error
+  // still stops it); an unnamed one is linked through its descriptor.
+  if (!w->unique.empty()) {
+    if (close(w->fd) != 0 && r == HV_PLAT_OK) r = record_errno();
+    w->fd = -1;
+  }
+  if (r == HV_PLAT_OK) r = place(dir_fd, w, name, (flags & kPublishReplace) != 0);
+  if (w->fd >= 0) close(w->fd);
+  w->fd = -1;
+  if (r != HV_PLAT_OK && !w->unique.empty()) {
+    // Only the file this call made (the kept error stays the one reported).
+    const int err = errno;
+    unlinkat(dir_fd, w->unique.c_str(), 0);
+    errno = err;
+  }
+  return r;
+}
+
+}  // namespace
+
 int private_file_publish(const char* path, const void* data, size_t len, int flags) {
   if (path == nullptr || path[0] == '\0' || (data == nullptr && len > 0)) return result_from_errno(EINVAL);
   int dir_fd = -1;
@@ -234,19 +287,12 @@ int private_file_publish(const char* path, const void* data, size_t len, int fla
   if (r != HV_PLAT_OK) return r;
   hold_folder(dir_fd, name);
   Writing w;
-  r = open_file(dir_fd, name, &w);
-  if (r == HV_PLAT_OK) {
-    reached(kPublishOpened);
-    r = write_whole(w.fd, data, len, (flags & kPublishReadable) != 0 ? 0644 : 0600);
-    if (r == HV_PLAT_OK) reached(kPublishSynced);
-    // A named file is closed before it takes its name (a late write error
-    // still stops it); an unnamed one is linked through its descriptor.
-    if (!w.unique.empty()) {
-      if (close(w.fd) != 0 && r == HV_PLAT_OK) r = record_errno();
-      w.fd = -1;
-    }
-    if (r == HV_PLAT_OK) r = place(dir_fd, &w, name, (flags & kPublishReplace) != 0);
-    if (w.fd >= 0) close(w.fd);
+  r = write_and_place(dir_fd, name, data, len, flags, true, &w);
+  if (r != HV_PLAT_OK && w.link_refused) {
+    // An unnamed file that cannot be named (no /proc, and no right to link a
+    // descriptor) is dropped; the text goes out again under a unique name.
+    w = Writing();
+    r = write_and_place(dir_fd, name, data, len, flags, false, &w);
   }
   if (r == HV_PLAT_OK) {
     reached(kPublishPlaced);
@@ -254,9 +300,6 @@ int private_file_publish(const char* path, const void* data, size_t len, int fla
     // folder; the file is in place all the same.
     fsync(dir_fd);
     reached(kPublishDone);
-  } else if (!w.unique.empty()) {
-    // Only the file this call made (the kept error stays the one reported).
-    unlinkat(dir_fd, w.unique.c_str(), 0);
   }
   // Closing the folder lets its lock go.
   close(dir_fd);
