@@ -12,6 +12,8 @@
 #include "util/file_digest.h"
 #include "net/http_client.h"
 #include "platform/fs.h"
+#include "platform/private_file.h"
+#include "platform/result.h"
 #include "util/bounded_copy.h"
 #include "util/hvwlog.h"
 #include "util/net_addr.h"
@@ -33,22 +35,13 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Writes the text whole beside the target, then renames it over the target.
+// The text replaces the target whole: a reader finds the old index or the new
+// one, and a writer killed on the way leaves no copy of it behind.
 int ReplaceFile(const std::string& path, const std::string& text) {
-  const std::string temp = path + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) {
-      plat::fs_remove_file(temp.c_str());
-      return -1;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    plat::fs_remove_file(temp.c_str());
-    return -1;
-  }
-  return 0;
+  return plat::private_file_publish(path.c_str(), text.data(), text.size(),
+                                    plat::kPublishReplace | plat::kPublishReadable) == HV_PLAT_OK
+             ? 0
+             : -1;
 }
 
 // The index file as an object (an empty one when missing or not an object).

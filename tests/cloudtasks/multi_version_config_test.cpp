@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "cloudtasks/multi_version_config_task.h"
 #include "cloudtasks_fixture.h"
 #include "platform/clock.h"
+#include "platform/private_file.h"
 #include "support/wait_for.h"
 #include "util/md5.h"
 
@@ -107,6 +109,38 @@ TEST_F(MultiVersion, ReplyWithoutFilesRewritesTheIndexOnly) {
   EXPECT_EQ(index.value("routerConfig").toObject().value("name").toString(), "b");
   EXPECT_EQ(index.value("routerConfig").toObject().value("version").toInt(), 5);
   EXPECT_EQ(cloud_.Requests().size(), 1u);
+}
+
+// The index is written through the private publish call: while its text is
+// written, no copy of it stands in the data folder under a name of its own, so
+// a writer killed there leaves nothing beside the index.
+TEST_F(MultiVersion, TheIndexIsWrittenWithoutACopyBesideIt) {
+  StartSignedIn();
+  struct Watch : plat::PublishHooks {
+    void Reached(plat::PublishStep step) override {
+      if (step != plat::kPublishSynced) return;
+      ++synced;
+      for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name != index && name.compare(0, index.size(), index) == 0) ++copies;
+      }
+    }
+    const std::string index = "multiVersionConfig.json";
+    std::string dir;
+    std::atomic<int> synced{0};
+    std::atomic<int> copies{0};
+  } watch;
+  watch.dir = data_.path();
+  plat::ScopedPublishHooks hooks(&watch);
+  cloud_.AddCase(Reply(ConfigsReply(Entry("routerConfig", 5, "b", "", ""))));
+  int32_t id = 0;
+  ASSERT_EQ(ctx_.GetMultiVersionConfig(&id), 0);
+  EXPECT_EQ(Result(id).code, 0);
+  EXPECT_EQ(watch.synced.load(), 1);
+  EXPECT_EQ(watch.copies.load(), 0);
+  EXPECT_EQ(ReadJson(data_.Sub("multiVersionConfig.json")).value("routerConfig").toObject().value("version").toInt(),
+            5);
+  EXPECT_FALSE(std::filesystem::exists(data_.Sub("multiVersionConfig.json.part")));
 }
 
 TEST_F(MultiVersion, UnsafeOrBrokenOffersLeaveEverythingAsItWas) {
