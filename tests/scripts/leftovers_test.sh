@@ -3,7 +3,9 @@
 # started (its own process group, a detached session) when it is killed and
 # when it ends normally; scripts/leftovers ends and reports a run's strays; and
 # a run of scripts/test-run (what scripts/test runs its build and tests in)
-# leaves nothing, whether it ends, is interrupted (TERM, Ctrl-C) or is killed.
+# leaves nothing, whether it ends, is interrupted (TERM, Ctrl-C) or is killed;
+# and a test program's watchdog still finishing its work is waited for, within
+# a bound, not counted.
 #   leftovers_test.sh PROBE LEFTOVERS TEST_RUN
 #
 # Waits are events, not pauses: the processes under test hold a lock on a file
@@ -70,6 +72,37 @@ if env -u HV_TEST_RUN "$leftovers" "$id" 2>/dev/null; then echo "FAIL: a stray w
 all_gone && echo "ok   the stray was ended" || { echo "FAIL: the stray still runs"; kill -KILL "$started"; fail=1; }
 finish
 if env -u HV_TEST_RUN "$leftovers" "$id"; then echo "ok   a clean run passes"; else echo "FAIL: a clean run failed"; fail=1; fi
+
+# --- A test program's watchdog (marked HV_TEST_WATCHDOG=1) still at its last
+# work when the run is checked is waited for and not counted; one that is
+# still there past the wait is a stray like any.
+id="leftovers-watchdog-$$"
+mkfifo "$tmp/release" "$tmp/lerr"
+start_locked env HV_TEST_RUN="$id" HV_TEST_WATCHDOG=1 bash -c 'echo started; read -r _ <"$1"' _ "$tmp/release"
+if ! read_ready; then echo "FAIL: the finishing watchdog did not start"; fail=1; fi
+exec {lerr}<>"$tmp/lerr"
+env -u HV_TEST_RUN "$leftovers" "$id" 2>"$tmp/lerr" &
+checker=$!
+if read -r -t "$bound" -u "$lerr" line && [[ "$line" == "leftovers: waiting for 1 test watchdog(s) finishing their work" ]]; then
+  echo go >"$tmp/release"  # the watchdog ends its work
+  if wait "$checker"; then echo "ok   a finishing watchdog is waited for"; else echo "FAIL: a finishing watchdog was counted"; fail=1; fi
+else
+  echo "FAIL: the check did not wait for the finishing watchdog: ${line:-nothing}"; fail=1
+  kill -KILL "$checker" "$started" 2>/dev/null
+  wait "$checker" 2>/dev/null
+fi
+exec {lerr}>&-
+all_gone || { echo "FAIL: the finishing watchdog still runs"; fail=1; }
+finish
+start_locked env HV_TEST_RUN="$id" HV_TEST_WATCHDOG=1 bash -c 'echo started; exec sleep 600'
+if ! read_ready; then echo "FAIL: the stuck watchdog did not start"; fail=1; fi
+if env -u HV_TEST_RUN HV_LEFTOVERS_WATCHDOG_WAIT_S=0 "$leftovers" "$id" 2>/dev/null; then
+  echo "FAIL: a watchdog past the wait was not reported"; fail=1
+else
+  echo "ok   a watchdog past the wait fails the check"
+fi
+all_gone && echo "ok   the stuck watchdog was ended" || { echo "FAIL: the stuck watchdog still runs"; kill -KILL "$started"; fail=1; }
+finish
 
 # --- Whole runs of scripts/test-run. The command reports its run id, leaves a
 # sleeper in a session of its own (none with "clean"), then ends as told.

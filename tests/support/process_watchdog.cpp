@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "support/test_home.h"
 
@@ -71,8 +72,15 @@ struct Watchdog {
     std::string parent = home_name;
     char program[] = HV_TEST_WATCHDOG_EXE;
     char* argv[] = {program, &entry[0], &parent[0], nullptr};
+    // The watchdog says what it is: a run's leftover check waits for one that
+    // is still at its last work (scripts/leftovers).
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    char mark[] = "HV_TEST_WATCHDOG=1";
+    env.push_back(mark);
+    env.push_back(nullptr);
     pid_t first = 0;
-    const int r = posix_spawn(&first, program, &actions, nullptr, argv, environ);
+    const int r = posix_spawn(&first, program, &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
     for (int copy : copies) close(copy);
     close(fds[0]);
