@@ -378,6 +378,11 @@ std::string IPCAppContext::GetStartRefusal() const {
   return start_refusal_;
 }
 
+std::string IPCAppContext::GetStartRefusedStore() const {
+  SemGuard guard(&records_lock_);
+  return start_refused_store_;
+}
+
 int IPCAppContext::Stop() {
   if (!IsStarted()) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App context already stopped\n");

@@ -181,10 +181,15 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   int32_t GetMode() const { return mode_.load(std::memory_order_acquire); }
   // Times the task executor thread was restarted by a mode switch.
   int32_t GetExecutorRestarts() const { return executor_restarts_.load(); }
-  // Why the last start was refused before anything was written in the data
-  // folder (another user owns it or may write it): one line naming the folder
-  // and what to change; empty when it was not. Any thread.
+  // Why the last start was refused: before anything was written in the data
+  // folder (it cannot be had, another user owns it or may write it, or may
+  // rename a folder above it), or because a store in it could not be opened.
+  // One line naming the folder or store and what went wrong; empty when the
+  // start was not refused. Any thread.
   std::string GetStartRefusal() const;
+  // The store the last start could not open (its path, as opened), when that
+  // refused the start; empty otherwise. Any thread.
+  std::string GetStartRefusedStore() const;
 
   // ---- posting (ipc_app_context_run.cpp)
   // to_executor 1: the task executor (owned); 0: the handler thread (deleted
@@ -2279,11 +2284,17 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
  protected:
   // ---- set-up and clean-up of the stores and request objects (ipc_app_context_setup.cpp)
   // The start's first step, before anything is read from or written in the
-  // data folder: the folder is made private when absent, and one that another
-  // user owns or may write refuses the start (-1, logged, the reason kept for
-  // GetStartRefusal). 0 otherwise: a folder that cannot be had fails the
-  // store steps on their own.
+  // data folder: the folder is made private when absent and resolved (the
+  // stores open under the resolved path); one that cannot be had, that
+  // another user owns or may write, or below a folder another user may rename,
+  // refuses the start (-1, logged, the reason kept for GetStartRefusal).
   int TakeDataFolder();
+  // Ends the start with its reason: logged and kept for GetStartRefusal (and
+  // the store's path for GetStartRefusedStore when a store refused it).
+  void RefuseStart(const std::string& why, const char* store);
+  // The folder the stores and keys live in: the data folder as the start
+  // resolved it, the data path before that.
+  const char* StoreFolder() const { return store_path_[0] != '\0' ? store_path_ : data_path_; }
   // Store and request-object set-up of the start and their clean-up.
   virtual int SetupIPCSqlContext();
   virtual int SetupComm();
@@ -2458,6 +2469,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   int64_t last_token_broadcast_s_ = 0;
   std::atomic<int32_t> executor_restarts_{0};
   char data_path_[kPathLen] = {};
+  char store_path_[kPathLen] = {};  // data_path_ resolved by the start (no link in it)
   char cache_path_[kPathLen] = {};
   char external_path_[kPathLen] = {};
   char local_ip_[kLocalIpLen] = {};
@@ -2476,7 +2488,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   std::unique_ptr<DeviceCredentialVault> credential_vault_;
   mutable HVSEM records_lock_ = nullptr;  // guards network_config_, network_state_, newest_version_, login_logs_,
                                           // server_info_ (for tasks), platform_keys_, start_refusal_,
-                                          // device_key_failure_
+                                          // start_refused_store_, device_key_failure_
   TerminalLoginLog_s login_logs_[TERMINAL_LOGIN_LOG_MAX];
   int32_t login_log_count_ = 0;
   IPCAppNetworkConfig_s network_config_;
@@ -2484,6 +2496,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   AppVersionInfo_s newest_version_;
   PlatformAppKeys_s platform_keys_;               // records_lock_
   char start_refusal_[kReasonLen] = {};           // records_lock_
+  char start_refused_store_[kPathLen] = {};       // records_lock_
   char device_key_failure_[kReasonLen] = {};      // records_lock_
   HVSEM download_name_lock_ = nullptr;            // guards downloaded_name_
   HVSEM dev_schema_lock_ = nullptr;               // guards the device schema's load and its message selection

@@ -275,15 +275,15 @@ std::string IPCAppContext::GetDeviceKeyFailure() const {
 }
 
 int IPCAppContext::InstallationPasswordKey(int number, std::string* public_pem_out, std::string* why_out) {
-  const std::string folder = std::string(data_path_) + "/" + kDeviceKeyFolder;
+  const std::string folder = std::string(StoreFolder()) + "/" + kDeviceKeyFolder;
   const std::string prefix = "no device-password key " + std::to_string(number) + ": the ";
   // The private halves live here: a folder only its user may enter, in a data
   // folder no one else may write (a start looked at it already; a settings
   // change may come without one).
   plat::DirSafety found;
-  int taken = plat::dir_safety_check(data_path_, plat::kDirOwnerUser, &found);
+  int taken = plat::dir_safety_check(StoreFolder(), plat::kDirOwnerUser, &found);
   if (taken == HV_PLAT_UNSAFE_DIR) {
-    *why_out = FolderRefusal((prefix + "data folder").c_str(), data_path_, taken, found);
+    *why_out = FolderRefusal((prefix + "data folder").c_str(), StoreFolder(), taken, found);
     return -1;
   }
   taken = plat::dir_take_private(folder.c_str(), &found);
@@ -482,31 +482,40 @@ int IPCAppContext::TakeDataFolder() {
   {
     SemGuard guard(&records_lock_);
     start_refusal_[0] = '\0';
+    start_refused_store_[0] = '\0';
   }
+  store_path_[0] = '\0';
   if (data_path_[0] == '\0') return 0;
-  // The folder holds the stores and the installation's keys: its user's alone.
+  // The folder holds the stores and the installation's keys: its user's alone,
+  // below folders no other user may rename. Links on the way to it are
+  // followed here, once; the stores open under the folder they lead to.
   plat::DirSafety found;
-  const int taken = plat::dir_take_private(data_path_, &found);
+  const int taken = plat::dir_take_private_resolved(data_path_, store_path_, sizeof store_path_, &found);
   if (taken == HV_PLAT_OK) return 0;
-  const std::string why = FolderRefusal("the data folder", data_path_, taken, found);
-  if (taken != HV_PLAT_UNSAFE_DIR) {
-    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s\n", why.c_str());
-    return 0;
-  }
-  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App start refused, nothing is made in it: %s\n", why.c_str());
-  SemGuard guard(&records_lock_);
-  str_copy_field(start_refusal_, why.c_str());
+  RefuseStart(FolderRefusal("the data folder", data_path_, taken, found), nullptr);
   return -1;
 }
 
+void IPCAppContext::RefuseStart(const std::string& why, const char* store) {
+  // A refused folder is refused before anything is made in it.
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: App start refused%s: %s\n",
+               store == nullptr ? ", nothing is made in it" : "", why.c_str());
+  SemGuard guard(&records_lock_);
+  str_copy_field(start_refusal_, why.c_str());
+  str_copy_field(start_refused_store_, store != nullptr ? store : "");
+}
+
 int IPCAppContext::SetupIPCSqlContext() {
-  std::string path = std::string(data_path_) + "/dev.db";
+  std::string path = std::string(StoreFolder()) + "/dev.db";
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path.c_str());
   if (device_db_ != nullptr) return 0;
   IPCSqlContext* db = new IPCSqlContext();
   db->SetAppContext(IPCSqlOwner{[this](char* out, size_t cap) { return GetPresetFolder(out, cap); }});
   if (data_path_[0] == '\0' || db->Open(path.c_str()) != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
+    RefuseStart("the device database " + path + " cannot be opened: " +
+                    (data_path_[0] == '\0' ? std::string("no data folder is set") : std::string(db->GetLastError())),
+                path.c_str());
     delete db;
     return -1;
   }
@@ -523,12 +532,12 @@ int IPCAppContext::CleanupIPCSqlContext() {
 }
 
 int IPCAppContext::SetupAppConfig() {
-  std::string path = std::string(data_path_) + "/appconfig.db";
+  std::string path = std::string(StoreFolder()) + "/appconfig.db";
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupAppConfig %s ********\n", path.c_str());
   if (app_config_ == nullptr) app_config_ = new IPCAppConfig();
   // The installation's key pair, made at the first start and kept for good.
   // Without it the store still opens, but its credentials are never written.
-  const std::string key_path = std::string(data_path_) + "/" + kNvramKeyFileName;
+  const std::string key_path = std::string(StoreFolder()) + "/" + kNvramKeyFileName;
   char public_pem[kNvramPublicKeySize] = {};
   char private_pem[kNvramPrivateKeySize] = {};
   const bool keys =
@@ -549,6 +558,7 @@ int IPCAppContext::SetupAppConfig() {
   secret_wipe(private_pem, sizeof(private_pem));
   if (opened != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to init app config\n");
+    RefuseStart("the settings store " + path + " cannot be opened (the log above says why)", path.c_str());
     delete app_config_;
     app_config_ = nullptr;
     return -1;
@@ -560,6 +570,7 @@ int IPCAppContext::SetupAppConfig() {
   }
   if (app_config_->Load() != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to load app config\n");
+    RefuseStart("the settings store " + path + " cannot be read", path.c_str());
     app_config_->Close();
     delete app_config_;
     app_config_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "devicemodel/hv_sqlite.h"
+#include "platform/result.h"
 
 SqlDb::~SqlDb() {
   ClearCache();
@@ -15,7 +16,9 @@ int SqlDb::Open(const char* path, bool fast, std::string* error_text) {
   if (db_ != nullptr || path == nullptr) return -1;
   // The device database holds credentials and tokens: its owner's alone.
   if (sqlite_private_files(path) != 0) {
-    if (error_text != nullptr) *error_text = "the file cannot be made private";
+    // A link or anything but a regular file at its name, among others.
+    if (error_text != nullptr)
+      *error_text = std::string("the file cannot be made private: ") + plat::LastErrorText().text;
     return -1;
   }
   sqlite3* db = nullptr;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "tasks/sdk_utils.h"
 #include "util/hvwlog.h"
 #include "util/rsa_util.h"
+#include "devicemodel/hv_kvstore.h"
 
 namespace {
 
@@ -196,6 +198,148 @@ CliRun StartCli(const std::string& data) {
   run.out = cli.ReadAll();
   run.code = cli.ExitCode();
   return run;
+}
+
+// The folder a path leads to, every link followed.
+std::string FolderReal(const std::string& path) { return folderfs::canonical(path).string(); }
+
+// A data folder reached through links starts as one reached by its own path:
+// a home reached through a link (as where /home links to /var/home), a data
+// home reached through a link, the folder itself a link to a private folder
+// of the user. The stores and keys are laid out where the links lead.
+TEST(sdk_app_setup_StartFolders, AFolderReachedThroughLinksStartsAndKeepsItsStoresWhereTheyLead) {
+  const struct {
+    const char* name;
+    const char* link;    // made below the case's folder, to the target
+    const char* target;  // a folder below the case's folder
+    const char* data;    // the data path, below the case's folder
+  } cases[] = {
+      {"home through a link", "home", "var/home", "home/u/.local/share/omnel"},
+      {"data home through a link", "u/.local/share", "var/share", "u/.local/share/omnel"},
+      {"the folder a link to a private one", "omnel", "var/private", "omnel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    folderfs::create_directories(dir.Sub(c.target));
+    folderfs::create_directories(folderfs::path(dir.Sub(c.link)).parent_path());
+    folderfs::create_directory_symlink(dir.Sub(c.target), dir.Sub(c.link));
+    folderfs::create_directories(folderfs::path(dir.Sub(c.data)).parent_path());
+    const std::string data = dir.Sub(c.data);
+    {
+      IPCAppContext ctx;
+      ASSERT_EQ(ctx.SetDataPath(data.c_str()), 0);
+      EXPECT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
+      EXPECT_EQ(ctx.GetStartRefusal(), "");
+      EXPECT_TRUE(ctx.IsStarted());
+      EXPECT_EQ(ctx.StopApp(nullptr, 1), 0);
+    }
+    const std::string real = FolderReal(data);
+    EXPECT_NE(real, data);
+    for (const char* name : {"dev.db", "appconfig.db", kNvramKeyFileName, "devices/password_key1.key"}) {
+      EXPECT_GT(folderfs::file_size(real + "/" + name), 0u) << name;
+    }
+    // The start program as delivered says the same of the same folder.
+    const CliRun run = StartCli(data);
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(run.out.find("start and stop: all steps ok"), std::string::npos) << run.out;
+  }
+  IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
+}
+
+// A link at a store's own name is never opened or written through: the start
+// ends with a reason that names the store, and the link's target is as it
+// was.
+TEST(sdk_app_setup_StartFolders, ALinkAtAStoresNameRefusesTheStartNamingTheStore) {
+  const struct {
+    const char* store;
+    const char* why;  // how the reason begins, before the store's path
+  } cases[] = {
+      {"dev.db", "the device database "},
+      {"appconfig.db", "the settings store "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.store);
+    testsupport::TempDir dir;
+    const std::string data = dir.Sub("data");
+    folderfs::create_directory(data);
+    const std::string victim = dir.Sub("victim");
+    std::ofstream(victim) << "not a store";
+    folderfs::create_symlink(victim, data + "/" + c.store);
+    IPCAppContext ctx;
+    ASSERT_EQ(ctx.SetDataPath(data.c_str()), 0);
+    testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_ERROR);
+    EXPECT_NE(ctx.StartApp(nullptr, 1, 0), 0);
+    EXPECT_FALSE(ctx.IsStarted());
+    const std::string store = FolderReal(data) + "/" + c.store;
+    const std::string why = ctx.GetStartRefusal();
+    EXPECT_EQ(why.rfind(c.why + store + " cannot be ", 0), 0u) << why;
+    EXPECT_EQ(ctx.GetStartRefusedStore(), store);
+    EXPECT_NE(log.Text().find("IPCAppContext:: App start refused: " + why), std::string::npos) << log.Text();
+    EXPECT_TRUE(folderfs::is_symlink(data + "/" + c.store));
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "not a store");
+    // The start program's summary names the store too.
+    const CliRun run = StartCli(data);
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("FAILED: StartApp returned 0: " + std::string(c.why) + store), std::string::npos) << run.out;
+  }
+  IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
+}
+
+// A data folder below a folder that another user may rename (others may write
+// it and it is not sticky, or another user owns it) refuses the start before
+// the data folder is made: that user could put a folder of their own in its
+// place. A sticky shared folder above (as /tmp) is fine.
+TEST(sdk_app_setup_StartFolders, AFolderBelowOneAnotherUserMayRenameRefusesTheStart) {
+  const struct {
+    const char* name;
+    mode_t mode;
+    uid_t owner;      // -1: the user's
+    gid_t group;      // -1: as made
+    const char* fix;  // what the reason says to change; null: the start goes on
+  } cases[] = {
+      {"others may write", 0777, static_cast<uid_t>(-1), static_cast<gid_t>(-1), "chmod +t"},
+      {"another group may write", 0770, static_cast<uid_t>(-1), kForeignUid, "chmod go-w"},
+      {"shared with the sticky bit", 01777, static_cast<uid_t>(-1), static_cast<gid_t>(-1), nullptr},
+      {"another user's", 0755, kForeignUid, kForeignUid, "or the superuser"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool chown_needed = c.owner != static_cast<uid_t>(-1) || c.group != static_cast<gid_t>(-1);
+    if (chown_needed && geteuid() != 0) continue;  // chown needs the superuser
+    testsupport::TempDir dir;
+    const std::string shared = FolderReal(dir.path()) + "/shared";
+    folderfs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), c.mode), 0);
+    if (chown_needed) {
+      ASSERT_EQ(chown(shared.c_str(), c.owner, c.group), 0);
+    }
+    const std::string data = shared + "/data";
+    {
+      IPCAppContext ctx;
+      ASSERT_EQ(ctx.SetDataPath(data.c_str()), 0);
+      const int started = ctx.StartApp(nullptr, 1, 0);
+      const std::string why = ctx.GetStartRefusal();
+      if (c.fix == nullptr) {
+        EXPECT_EQ(started, 0);
+        EXPECT_EQ(why, "");
+        EXPECT_EQ(ctx.StopApp(nullptr, 1), 0);
+        continue;
+      }
+      EXPECT_NE(started, 0);
+      EXPECT_EQ(why.rfind("the data folder " + data + " lies below " + shared + ", ", 0), 0u) << why;
+      EXPECT_NE(why.find(c.fix), std::string::npos) << why;
+      EXPECT_EQ(ctx.GetStartRefusedStore(), "");
+      EXPECT_FALSE(folderfs::exists(data));
+    }
+    const CliRun run = StartCli(data);
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("FAILED: StartApp returned 0: the data folder " + data + " lies below " + shared),
+              std::string::npos)
+        << run.out;
+  }
+  IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
 }
 
 template <size_t N>

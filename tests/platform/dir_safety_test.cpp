@@ -1,13 +1,17 @@
 // A folder for stores and keys is taken only when it is its user's alone: one
 // others may write (a sticky shared one too) or one another user owns is
 // refused and left as it was, with a reason that names the folder and what to
-// change; a private one loses every right of group and others.
+// change; a private one loses every right of group and others. Taken with its
+// path resolved, every folder above it is judged as well.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -141,6 +145,104 @@ TEST(PlatformDirSafety, SuperusersFolderOnlyWhenTrusted) {
   close(fd);
 }
 
+// A folder for stores taken with its path resolved: links on the way to it
+// (a home reached through a link, the folder itself a link to a private
+// folder) are followed once and the stores get the path without them. Every
+// folder above is judged too: one that another user owns, or that others may
+// write without the sticky bit, refuses the folder (it could be exchanged for
+// another user's between the look and the first write) and nothing is made.
+TEST(PlatformDirSafety, AResolvedFolderIsJudgedWithEveryFolderAboveIt) {
+  // What "top" is; the group cases give it the user's own group or another.
+  enum Above { kPlain, kOpen, kSticky, kOthers, kOwnGroup, kOtherGroup };
+  const struct {
+    const char* name;
+    const char* path;  // below the case's folder; "home" and "data" may be links, made below
+    Above above;       // what "top" is
+    int taken;
+    int verdict;
+    const char* resolved;  // below the case's folder
+  } cases[] = {
+      {"plain", "top/data", kPlain, HV_PLAT_OK, plat::kDirPrivate, "top/data"},
+      {"home through a link", "home/data", kPlain, HV_PLAT_OK, plat::kDirPrivate, "top/var/home/data"},
+      {"the folder a link to a private one", "data", kPlain, HV_PLAT_OK, plat::kDirPrivate, "top/real"},
+      {"below a sticky shared folder", "top/data", kSticky, HV_PLAT_OK, plat::kDirPrivate, "top/data"},
+      {"folders on the way made", "top/new/data", kPlain, HV_PLAT_OK, plat::kDirPrivate, "top/new/data"},
+      {"folders on the way through a link made", "home/new/data", kPlain, HV_PLAT_OK, plat::kDirPrivate,
+       "top/var/home/new/data"},
+      {"folders on the way below a folder others may write", "top/new/data", kOpen, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, ""},
+      {"below a folder others may write", "top/data", kOpen, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers, ""},
+      {"a link into a folder others may write", "data", kOpen, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers, ""},
+      {"below another user's folder", "top/data", kOthers, HV_PLAT_UNSAFE_DIR, plat::kDirParentOtherOwner, ""},
+      // A umask of 002 leaves folders writable by the user's own private group.
+      {"below a folder of the user's own group", "top/data", kOwnGroup, HV_PLAT_OK, plat::kDirPrivate, "top/data"},
+      {"below a folder another group may write", "top/data", kOtherGroup, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Another user's folder or group needs the superuser (chown); the user's
+    // own group is the superuser's here (root's group, no other member).
+    if ((c.above == kOthers || c.above == kOwnGroup || c.above == kOtherGroup) && geteuid() != 0) continue;
+    testsupport::TempDir tmp;
+    char base[PATH_MAX];
+    ASSERT_NE(realpath(tmp.path().c_str(), base), nullptr);
+    const std::string top = std::string(base) + "/top";
+    ASSERT_EQ(mkdir(top.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((top + "/var").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((top + "/var/home").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((top + "/real").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((top + "/var/home").c_str(), tmp.Sub("home").c_str()), 0);
+    if (std::string(c.path) == "data") {
+      ASSERT_EQ(symlink((top + "/real").c_str(), tmp.Sub("data").c_str()), 0);
+    }
+    const mode_t mode = c.above == kOpen                                 ? 0777
+                        : c.above == kSticky                             ? 01777
+                        : c.above == kOwnGroup || c.above == kOtherGroup ? 0775
+                                                                         : 0755;
+    ASSERT_EQ(chmod(top.c_str(), mode), 0);
+    if (c.above == kOthers) {
+      ASSERT_EQ(chown(top.c_str(), kOtherUid, kOtherUid), 0);
+    }
+    if (c.above == kOwnGroup) {
+      ASSERT_EQ(chown(top.c_str(), static_cast<uid_t>(-1), 0), 0);
+    }
+    if (c.above == kOtherGroup) {
+      ASSERT_EQ(chown(top.c_str(), static_cast<uid_t>(-1), kOtherUid), 0);
+    }
+
+    char resolved[plat::kDirPathMax] = "x";
+    plat::DirSafety found;
+    EXPECT_EQ(plat::dir_take_private_resolved(tmp.Sub(c.path).c_str(), resolved, sizeof resolved, &found), c.taken);
+    EXPECT_EQ(found.verdict, c.verdict);
+    if (c.taken == HV_PLAT_OK) {
+      EXPECT_EQ(std::string(resolved), std::string(base) + "/" + c.resolved);
+      EXPECT_EQ(SafetyMode(resolved), 0700u);
+      // A folder made on the way is no one else's to write.
+      const std::string made = safefs::path(resolved).parent_path().string();
+      EXPECT_EQ(SafetyMode(made) & 022, 0u) << made;
+      EXPECT_STREQ(found.folder, "");
+    } else {
+      EXPECT_STREQ(resolved, "");
+      EXPECT_EQ(std::string(found.folder), top);
+      EXPECT_EQ(found.mode, static_cast<uint32_t>(mode));
+      EXPECT_EQ(found.owner, c.above == kOthers ? kOtherUid : geteuid());
+      // Nothing made or narrowed.
+      EXPECT_FALSE(safefs::exists(top + "/data"));
+      EXPECT_FALSE(safefs::exists(top + "/new"));
+      EXPECT_EQ(SafetyMode(top + "/real"), 0700u);
+    }
+  }
+  // Below a file nothing can be made; resolved stays empty.
+  testsupport::TempDir tmp;
+  std::ofstream(tmp.Sub("file")) << "x";
+  char resolved[plat::kDirPathMax] = "x";
+  plat::DirSafety found;
+  EXPECT_EQ(plat::dir_take_private_resolved(tmp.Sub("file/data").c_str(), resolved, sizeof resolved, &found),
+            HV_PLAT_FAILED);
+  EXPECT_STREQ(resolved, "");
+}
+
 TEST(PlatformDirSafety, ReasonNamesTheFolderAndWhatToChange) {
   char text[512];
   plat::DirSafety open_to_all;
@@ -157,6 +259,19 @@ TEST(PlatformDirSafety, ReasonNamesTheFolderAndWhatToChange) {
   EXPECT_STREQ(plat::dir_safety_explain("/home/u/data", foreign, text, sizeof text),
                "/home/u/data belongs to user 1000, not to user 0 who runs the program: give it to that user "
                "(chown 0 '/home/u/data') or run the program as user 1000");
+  plat::DirSafety open_above = open_to_all;
+  open_above.verdict = plat::kDirParentOpenToOthers;
+  std::snprintf(open_above.folder, sizeof open_above.folder, "%s", "/home");
+  EXPECT_STREQ(plat::dir_safety_explain("/home/u/data", open_above, text, sizeof text),
+               "/home/u/data lies below /home, which others than its owner may write (mode 0777) and so put a "
+               "folder of their own in its place: take their write right away (chmod go-w '/home') or make it "
+               "sticky (chmod +t '/home')");
+  plat::DirSafety others_above = open_above;
+  others_above.verdict = plat::kDirParentOtherOwner;
+  others_above.user = 1001;
+  EXPECT_STREQ(plat::dir_safety_explain("/home/u/data", others_above, text, sizeof text),
+               "/home/u/data lies below /home, which belongs to user 1000, who could put a folder of their own in "
+               "its place: keep the folder below folders of user 1001 or the superuser only");
   // Cut to the buffer, still terminated.
   char small[8];
   EXPECT_STREQ(plat::dir_safety_explain("/home/u/data", foreign, small, sizeof small), "/home/u");

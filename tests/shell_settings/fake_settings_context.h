@@ -73,6 +73,8 @@ class FakeSettingsContext : public ShellContext {
   }
 
   int StartApp(int32_t*, int, int) override { return 0; }
+  std::string GetStartRefusal() override { return std::string(); }
+  std::string GetStartRefusedStore() override { return std::string(); }
   int StopApp(int32_t*, int) override { return 0; }
   int SetDeploymentSettings(const DeploymentSettings&) override { return 0; }
   int SetVmsAddress(const char*, int32_t, const char*) override { return -1; }

@@ -1,6 +1,6 @@
 // The desktop program as a whole: first start, data folder, GUID, log name,
-// single instance, a data folder that cannot be written and one that others
-// may write.
+// single instance, a data folder that cannot be made, one that others may
+// write and one below a folder others may rename.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -241,16 +241,43 @@ TEST(ProgramStart, DataFolderOfAnotherUserRefusesTheStart) {
                            "Wardline:: The program cannot start: its data folder %1 belongs to another user."});
 }
 
-TEST(ProgramStart, UnwritableDataFolderStillStartsWithConsoleLog) {
+// A data folder that cannot be made (a file stands where its parent folder
+// belongs): the start ends with the program's notice naming the folder; no
+// window opens on stores that cannot be kept.
+TEST(ProgramStart, UnwritableDataFolderEndsTheStartWithItsNotice) {
   WardlineHome home;
-  // A plain file where the data home should be: nothing can be created below it.
   QFile blocker(home.Path("blocked"));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   home.Env().insert("XDG_DATA_HOME", home.Path("blocked/data"));
   WardlineRun run(home);
-  EXPECT_TRUE(run.WaitForOutput(kShown)) << run.Output().toStdString();
-  EXPECT_EQ(run.Process().state(), QProcess::Running);
+  const QString folder = home.Path("blocked/data/Halvern/Omnel Config Tool/");
+  ASSERT_TRUE(run.WaitForOutput("Wardline:: The data folder " + folder + " cannot be written"))
+      << run.Output().toStdString();
+  EXPECT_TRUE(run.Output().contains("Wardline:: data folder refused, start ended: ")) << run.Output().toStdString();
+  EXPECT_EQ(run.Process().state(), QProcess::Running);  // the notice waits for the user
+  EXPECT_FALSE(run.Output().contains(kShown));
+}
+
+// A data folder below a folder that another user may rename (here the data
+// home, which others may write and which is not sticky) refuses the start
+// before the data folder is made there, and the notice names that folder and
+// what to change.
+TEST(ProgramStart, DataFolderBelowAFolderOthersMayRenameRefusesTheStart) {
+  WardlineHome home;
+  const QString shared = home.Path("shared");
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_TRUE(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+  home.Env().insert("XDG_DATA_HOME", shared);
+  WardlineRun run(home);
+  const QString folder = shared + "/Halvern/Omnel Config Tool/";
+  ASSERT_TRUE(run.WaitForOutput("Wardline:: The program cannot start: other users can write " + shared +
+                                ", a folder above its data folder " + folder + ","))
+      << run.Output().toStdString();
+  EXPECT_TRUE(run.Output().contains("chmod +t")) << run.Output().toStdString();
+  EXPECT_FALSE(run.Output().contains(kShown));
+  EXPECT_TRUE(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ enum DirVerdict : int {
   kDirOtherOwner = 3,    // a folder another user owns
   kDirOpenToOthers = 4,  // group or others may write it (a sticky shared folder like /tmp too)
   kDirUnreadable = 5,    // it could not be looked at (the system error kept)
+  // A folder above it (DirSafety::folder) lets another user rename the
+  // folder, or one between, and put a folder of their own in its place:
+  kDirParentOtherOwner = 6,    // a user other than the user and the superuser owns it
+  kDirParentOpenToOthers = 7,  // others, or a group not the user's own, may write it and it is not sticky
 };
 
 // Who may own a private folder.
@@ -28,11 +32,16 @@ enum DirOwnerFlags : int {
 
 // What was found: the verdict, the folder's owner and permission bits (when it
 // could be looked at) and the user who runs the program.
+constexpr size_t kDirPathMax = 4096;
+
 struct DirSafety {
   int verdict = kDirUnreadable;
   uint32_t owner = 0;
   uint32_t mode = 0;  // the permission bits, 07777
   uint32_t user = 0;  // the effective user
+  // The folder above that the verdict is about (kDirParentOtherOwner,
+  // kDirParentOpenToOthers); owner and mode are then its own. Empty otherwise.
+  char folder[kDirPathMax] = {};
 };
 
 // Looks at the folder path (flags: DirOwnerFlags). HV_PLAT_OK for a private
@@ -50,6 +59,22 @@ int dir_safety_check_fd(int fd, int flags, DirSafety* out);
 // group and others. HV_PLAT_OK; HV_PLAT_UNSAFE_DIR (untouched, out says why);
 // HV_PLAT_FAILED (it could not be made, looked at or narrowed).
 int dir_take_private(const char* path, DirSafety* out);
+
+// Takes path as the folder a program keeps its stores and keys in, as
+// dir_take_private does (folders on the way to it that are absent are made
+// too, 0755, once the folders that exist have passed), and resolves it:
+// resolved (cap bytes) gets the
+// folder's path with every link followed, the path the stores open under (so
+// that a link in the path, as a home reached through a link, is followed once
+// and only a link at a store's own name is refused). Every folder above it is
+// judged as well, as SSH judges the path of its key files: each must belong to
+// the user or the superuser, and one that others, or a group other than the
+// user's own private group, may write must be sticky (a shared /tmp above a
+// private folder of the user is fine); else
+// another user could exchange the folder for one of their own between this
+// look and the first write. HV_PLAT_OK; HV_PLAT_UNSAFE_DIR (nothing changed;
+// out names the folder and why); HV_PLAT_FAILED (resolved is then empty).
+int dir_take_private_resolved(const char* path, char* resolved, size_t cap, DirSafety* out);
 
 // One line for a log or a console: what is wrong with path and what to change,
 // e.g. "/d may be written by others than its owner (mode 0777): take their

@@ -1,11 +1,18 @@
 #include "platform/dir_safety.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -68,35 +75,169 @@ int dir_safety_check_fd(int fd, int flags, DirSafety* out) {
   return r;
 }
 
+namespace {
+
+// dir_take_private's work, the judged folder left open in *fd_out on success.
+int take_private_open(const char* path, DirSafety* found, int* fd_out) {
+  if (path == nullptr || path[0] == '\0') return unseen(ENOENT, found);
+  if (mkdir(path, 0700) != 0 && errno != EEXIST) return unseen(errno, found);
+  // One open folder from the look to the narrowing: what is narrowed is
+  // what was judged.
+  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    // Say whose it is when it is not ours; else the open's error stands.
+    const int r = dir_safety_check(path, kDirOwnerUser, found);
+    return r == HV_PLAT_OK ? result_from_errno(err) : r;
+  }
+  int r = dir_safety_check_fd(fd, kDirOwnerUser, found);
+  if (r == HV_PLAT_OK && (found->mode & ~static_cast<uint32_t>(S_IRWXU)) != 0) {
+    if (fchmod(fd, S_IRWXU & found->mode) == 0) {
+      found->mode &= S_IRWXU;
+    } else {
+      r = record_errno();
+    }
+  }
+  if (r != HV_PLAT_OK) {
+    close(fd);
+    return r;
+  }
+  *fd_out = fd;
+  return HV_PLAT_OK;
+}
+
+// Whether a folder's group write right reaches no one but the user: the group
+// is the user's own primary group and lists no other member (a private user
+// group, as a umask of 002 leaves folders writable by it). SSH on Debian
+// judges group write the same way.
+bool group_is_users_own(gid_t gid, uid_t user) {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(static_cast<size_t>(size > 0 ? size : 16384));
+  struct passwd pw;
+  struct passwd* pw_found = nullptr;
+  if (getpwuid_r(user, &pw, buf.data(), buf.size(), &pw_found) != 0 || pw_found == nullptr) return false;
+  if (pw.pw_gid != gid) return false;
+  const std::string name = pw.pw_name != nullptr ? pw.pw_name : "";
+  size = sysconf(_SC_GETGR_R_SIZE_MAX);
+  std::vector<char> gbuf(static_cast<size_t>(size > 0 ? size : 16384));
+  struct group gr;
+  struct group* gr_found = nullptr;
+  // A group with many members may not fit the first buffer.
+  int err;
+  while ((err = getgrgid_r(gid, &gr, gbuf.data(), gbuf.size(), &gr_found)) == ERANGE && gbuf.size() < (1u << 22)) {
+    gbuf.resize(gbuf.size() * 2);
+  }
+  if (err != 0 || gr_found == nullptr) return false;
+  for (char** member = gr.gr_mem; member != nullptr && *member != nullptr; ++member) {
+    if (name != *member) return false;
+  }
+  return true;
+}
+
+// Judges the resolved folder (no link in it) when with_self, then every
+// folder above it up to the root: each the user's or the superuser's, and
+// not open to others unless sticky.
+int judge_folders_above(const std::string& resolved, bool with_self, DirSafety* found) {
+  std::string above(resolved);
+  for (bool first = true; !above.empty(); first = false) {
+    if (!first || !with_self) {
+      if (above.size() == 1) break;
+      const size_t slash = above.find_last_of('/');
+      above.resize(slash == 0 ? 1 : slash);
+    }
+    struct stat st;
+    if (lstat(above.c_str(), &st) != 0) return unseen(errno, found);
+    // A link here now was put there after the path was resolved.
+    if (!S_ISDIR(st.st_mode)) return unseen(ENOTDIR, found);
+    int verdict = kDirPrivate;
+    if (st.st_uid != found->user && st.st_uid != 0) {
+      verdict = kDirParentOtherOwner;
+    } else if ((st.st_mode & S_ISVTX) == 0 &&
+               ((st.st_mode & S_IWOTH) != 0 ||
+                ((st.st_mode & S_IWGRP) != 0 && !group_is_users_own(st.st_gid, found->user)))) {
+      verdict = kDirParentOpenToOthers;
+    }
+    if (verdict == kDirPrivate) continue;
+    found->verdict = verdict;
+    found->owner = st.st_uid;
+    found->mode = st.st_mode & 07777;
+    std::snprintf(found->folder, sizeof found->folder, "%s", above.c_str());
+    result_from_errno(EPERM);
+    return HV_PLAT_UNSAFE_DIR;
+  }
+  return HV_PLAT_OK;
+}
+
+// The path with every link resolved. Folders still to make are resolved
+// through the nearest one that exists, which must then pass as a folder above
+// (made is how many of the path's last names are still to make).
+int resolve_folder(const char* path, std::string* resolved, size_t* made, DirSafety* found) {
+  std::string existing(path);
+  while (existing.size() > 1 && existing.back() == '/') existing.pop_back();
+  std::string rest;
+  *made = 0;
+  char real[PATH_MAX];
+  while (realpath(existing.c_str(), real) == nullptr) {
+    if (errno != ENOENT) return unseen(errno, found);
+    const size_t slash = existing.find_last_of('/');
+    const std::string name = slash == std::string::npos ? existing : existing.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return unseen(EINVAL, found);
+    rest = "/" + name + rest;
+    ++*made;
+    existing = slash == std::string::npos ? "." : slash == 0 ? "/" : existing.substr(0, slash);
+  }
+  const int r = judge_folders_above(real, *made > 0, found);
+  if (r != HV_PLAT_OK) return r;
+  *resolved = std::strcmp(real, "/") == 0 && !rest.empty() ? rest : real + rest;
+  return HV_PLAT_OK;
+}
+
+// Makes the folders on the way to resolved that are still absent (all but the
+// last of the made names), with no right for others to write them.
+int make_folders_on_the_way(const std::string& resolved, size_t made, DirSafety* found) {
+  for (size_t level = made; level > 1; --level) {
+    size_t end = resolved.size();
+    for (size_t up = 1; up < level; ++up) end = resolved.find_last_of('/', end - 1);
+    const std::string folder = resolved.substr(0, end);
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return unseen(errno, found);
+  }
+  return HV_PLAT_OK;
+}
+
+}  // namespace
+
 int dir_take_private(const char* path, DirSafety* out) {
   DirSafety found;
   found.user = geteuid();
-  int r;
-  if (path == nullptr || path[0] == '\0') {
-    r = unseen(ENOENT, &found);
-  } else if (mkdir(path, 0700) != 0 && errno != EEXIST) {
-    r = unseen(errno, &found);
-  } else {
-    // One open folder from the look to the narrowing: what is narrowed is
-    // what was judged.
-    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      const int err = errno;
-      // Say whose it is when it is not ours; else the open's error stands.
-      r = dir_safety_check(path, kDirOwnerUser, &found);
-      if (r == HV_PLAT_OK) r = result_from_errno(err);
+  int fd = -1;
+  const int r = take_private_open(path, &found, &fd);
+  if (fd >= 0) close(fd);
+  if (out != nullptr) *out = found;
+  return r;
+}
+
+int dir_take_private_resolved(const char* path, char* resolved, size_t cap, DirSafety* out) {
+  DirSafety found;
+  found.user = geteuid();
+  if (resolved != nullptr && cap > 0) resolved[0] = '\0';
+  std::string real;
+  size_t made = 0;
+  int r = resolved == nullptr || cap == 0 || path == nullptr || path[0] == '\0'
+              ? unseen(EINVAL, &found)
+              : resolve_folder(path, &real, &made, &found);
+  // Nothing is made or narrowed below a folder another user may rename; what
+  // is made, is made where the links led, never through them again.
+  if (r == HV_PLAT_OK) r = make_folders_on_the_way(real, made, &found);
+  int fd = -1;
+  if (r == HV_PLAT_OK) r = take_private_open(real.c_str(), &found, &fd);
+  if (r == HV_PLAT_OK) {
+    if (real.size() >= cap) {
+      r = unseen(ENAMETOOLONG, &found);
     } else {
-      r = dir_safety_check_fd(fd, kDirOwnerUser, &found);
-      if (r == HV_PLAT_OK && (found.mode & ~static_cast<uint32_t>(S_IRWXU)) != 0) {
-        if (fchmod(fd, S_IRWXU & found.mode) == 0) {
-          found.mode &= S_IRWXU;
-        } else {
-          r = record_errno();
-        }
-      }
-      close(fd);
+      std::memcpy(resolved, real.c_str(), real.size() + 1);
     }
   }
+  if (fd >= 0) close(fd);
   if (out != nullptr) *out = found;
   return r;
 }
@@ -128,6 +269,19 @@ const char* dir_safety_explain(const char* path, const DirSafety& found, char* o
                         "%s may be written by others than its owner (mode %04o): take their write right away "
                         "(chmod go-w '%s')",
                         p, found.mode, p);
+      break;
+    case kDirParentOtherOwner:
+      n = std::snprintf(out, cap,
+                        "%s lies below %s, which belongs to user %u, who could put a folder of their own in its "
+                        "place: keep the folder below folders of user %u or the superuser only",
+                        p, found.folder, owner, user);
+      break;
+    case kDirParentOpenToOthers:
+      n = std::snprintf(out, cap,
+                        "%s lies below %s, which others than its owner may write (mode %04o) and so put a folder of "
+                        "their own in its place: take their write right away (chmod go-w '%s') or make it sticky "
+                        "(chmod +t '%s')",
+                        p, found.folder, found.mode, found.folder, found.folder);
       break;
     default:
       n = std::snprintf(out, cap, "%s cannot be looked at", p);

@@ -311,6 +311,18 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>程式無法啟動：其資料夾 %1 屬於另一位使用者。請以該使用者身分啟動程式，或將資料夾交給啟動程式的使用者，然後重新啟動。</translation>
     </message>
     <message>
+        <source>IPCAPP_DATA_PARENT_OPEN_FMT</source>
+        <translation>程式無法啟動：其他使用者可以寫入 %1（其資料夾 %2 的上層資料夾），並可能以自己的資料夾取代其資料夾。請移除群組與其他使用者對 %1 的寫入權限（chmod go-w）或為其設定黏滯位元（chmod +t），然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_FOREIGN_FMT</source>
+        <translation>程式無法啟動：其資料夾 %2 的上層資料夾 %1 屬於另一位使用者，該使用者可能以自己的資料夾取代其資料夾。請將資料夾放在屬於您或系統管理員的資料夾之下，然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_STORE_UNUSABLE_FMT</source>
+        <translation>程式無法啟動：無法開啟 %1，該處保存您的裝置與設定（%2）。請確認該處是您自己的檔案，而不是連結或資料夾，或將其移走，然後重新啟動。</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>系統設定</translation>
     </message>

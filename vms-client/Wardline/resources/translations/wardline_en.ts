@@ -311,6 +311,18 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>The program cannot start: its data folder %1 belongs to another user. Please start the program as that user, or give the folder to the user who starts the program, then restart.</translation>
     </message>
     <message>
+        <source>IPCAPP_DATA_PARENT_OPEN_FMT</source>
+        <translation>The program cannot start: other users can write %1, a folder above its data folder %2, and could put a folder of their own in the data folder's place. Please take the write permission of group and others away from %1 (chmod go-w) or make it sticky (chmod +t), then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_FOREIGN_FMT</source>
+        <translation>The program cannot start: %1, a folder above its data folder %2, belongs to another user, who could put a folder of their own in the data folder's place. Please keep the data folder below folders that belong to you or to the system administrator, then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_STORE_UNUSABLE_FMT</source>
+        <translation>The program cannot start: it cannot open %1, where it keeps your devices and settings (%2). Please make sure a file of yours stands there, not a link or a folder, or move it away, then restart.</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>System Settings</translation>
     </message>

@@ -311,6 +311,18 @@ Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne 
         <translation>Das Programm kann nicht starten: Sein Datenordner %1 gehört einem anderen Benutzer. Bitte starten Sie das Programm als dieser Benutzer oder übergeben Sie den Ordner dem Benutzer, der das Programm startet, und starten Sie dann neu.</translation>
     </message>
     <message>
+        <source>IPCAPP_DATA_PARENT_OPEN_FMT</source>
+        <translation>Das Programm kann nicht starten: Andere Benutzer können in %1 schreiben, einen Ordner oberhalb seines Datenordners %2, und könnten an die Stelle des Datenordners einen eigenen Ordner setzen. Bitte entziehen Sie Gruppe und anderen das Schreibrecht für %1 (chmod go-w) oder setzen Sie das Sticky-Bit (chmod +t) und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_FOREIGN_FMT</source>
+        <translation>Das Programm kann nicht starten: %1, ein Ordner oberhalb seines Datenordners %2, gehört einem anderen Benutzer, der an die Stelle des Datenordners einen eigenen Ordner setzen könnte. Bitte legen Sie den Datenordner unter Ordnern ab, die Ihnen oder dem Systemverwalter gehören, und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_STORE_UNUSABLE_FMT</source>
+        <translation>Das Programm kann nicht starten: Es kann %1 nicht öffnen, wo es Ihre Geräte und Einstellungen aufbewahrt (%2). Bitte stellen Sie sicher, dass dort eine Datei von Ihnen liegt, kein Link und kein Ordner, oder verschieben Sie sie, und starten Sie dann neu.</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>Systemeinstellungen</translation>
     </message>

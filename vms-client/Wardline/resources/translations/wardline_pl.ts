@@ -297,6 +297,18 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>IPCAPP_DATA_PARENT_OPEN_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_FOREIGN_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_STORE_UNUSABLE_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation type="unfinished"></translation>
     </message>

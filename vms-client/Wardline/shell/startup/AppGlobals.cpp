@@ -174,7 +174,11 @@ int AppGlobals::setupClientInfo() {
 int AppGlobals::loadInstallationGuid(char* buf, size_t size) {
   if (buf == nullptr || size == 0) return -1;
   char path[600];
-  str_format_bounded(path, sizeof(path), "%sconfig.db", dataFolder());
+  // Under the data folder as resolved once at the start, as every store;
+  // never a file of that name wherever the program was started.
+  const char* folder = session_ != nullptr ? session_->folders().store : "";
+  if (folder[0] == '\0') return -1;
+  str_format_bounded(path, sizeof(path), "%sconfig.db", folder);
   IPCNVRAM store;
   store.Open(path);
   int rc = 0;

@@ -7,10 +7,13 @@
 #include <QPixmap>
 #include <QTranslator>
 
+#include <string>
+
 #include "platform/dir_safety.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/splash/HvSplashScreen.h"
 #include "shell/startup/AppGlobals.h"
+#include "shell/startup/ShellContext.h"
 #include "shell/startup/HvSingleApplication.h"
 #include "shell/startup/ShellSession.h"
 #include "shell/startup/WardlineProxyStyle.h"
@@ -51,18 +54,50 @@ int runSecondInstance(HvSingleApplication& app, int argc) {
   return showStartNotice(app, IPCStringConstant::tr(IPCStringConstant::IPCAPP_APP_RUNNING));
 }
 
+QString nativePath(const char* path) { return QDir::toNativeSeparators(QString::fromLocal8Bit(path)); }
+
 // The data folder's owner and rights as the user must change them: which
-// folder, and whose it is or who else may write it.
+// folder (the data folder or one above it), and whose it is or who else may
+// write it; or that it cannot be had at all.
 void showDataFolderRefusal(HvSingleApplication& app, const ShellSession& session) {
   const plat::DirSafety& found = session.dataFolderSafety();
   char why[1024];
   plat::dir_safety_explain(session.folders().data, found, why, sizeof(why));
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: data folder refused, start ended: %s\n", why);
   applyProgramLook(app);
-  const char* key = found.verdict == plat::kDirOtherOwner ? IPCStringConstant::IPCAPP_DATA_FOLDER_FOREIGN_FMT
-                                                          : IPCStringConstant::IPCAPP_DATA_FOLDER_OPEN_FMT;
-  const QString folder = QDir::toNativeSeparators(QString::fromLocal8Bit(session.folders().data));
-  showStartNotice(app, IPCStringConstant::tr(key).arg(folder));
+  const QString folder = nativePath(session.folders().data);
+  QString text;
+  switch (found.verdict) {
+    case plat::kDirOtherOwner:
+      text = IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_FOLDER_FOREIGN_FMT).arg(folder);
+      break;
+    case plat::kDirOpenToOthers:
+      text = IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_FOLDER_OPEN_FMT).arg(folder);
+      break;
+    case plat::kDirParentOtherOwner:
+      text = IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_PARENT_FOREIGN_FMT)
+                 .arg(nativePath(found.folder), folder);
+      break;
+    case plat::kDirParentOpenToOthers:
+      text =
+          IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_PARENT_OPEN_FMT).arg(nativePath(found.folder), folder);
+      break;
+    default:
+      text = IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_FOLDER_UNUSABLE_FMT).arg(folder);
+      break;
+  }
+  showStartNotice(app, text);
+}
+
+// The context's start refused (a store it could not open): the user is told
+// which store and why, and the start ends.
+void showStartRefusal(HvSingleApplication& app, ShellContext* context, const ShellSession& session) {
+  const std::string why = context->GetStartRefusal();
+  const std::string store = context->GetStartRefusedStore();
+  hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: context start refused, start ended: %s\n", why.c_str());
+  const QString where = nativePath(store.empty() ? session.folders().data : store.c_str());
+  showStartNotice(
+      app, IPCStringConstant::tr(IPCStringConstant::IPCAPP_STORE_UNUSABLE_FMT).arg(where, QString::fromStdString(why)));
 }
 
 }  // namespace
@@ -121,7 +156,16 @@ int HvProgramMain(int argc, char* argv[]) {
   globals.initAppContext(&session);
   copyAddressJson();
   int32_t request_id = 0;
-  globals.context()->StartApp(&request_id, 1, 0);  // start-up goes on whatever it returns
+  // Start-up goes on whatever it returns (a start still running after the
+  // wait included), unless the start was refused: without its stores the
+  // program would keep nothing the user does.
+  globals.context()->StartApp(&request_id, 1, 0);
+  if (!globals.context()->GetStartRefusal().empty()) {
+    showStartRefusal(app, globals.context(), session);
+    session.endProcesses();
+    globals.detachSession();
+    return 1;
+  }
 
   QPixmap splash_picture(":/Wardline/Resources/OMNEL_VMS/logovms.png");
   HvSplashScreen splash(splash_picture);

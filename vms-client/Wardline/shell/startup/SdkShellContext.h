@@ -16,6 +16,8 @@ class SdkShellContext : public ShellContext {
 
   int StartApp(int32_t* request_id, int wait, int background) override;
   int StopApp(int32_t* request_id, int wait) override;
+  std::string GetStartRefusal() override { return context_.GetStartRefusal(); }
+  std::string GetStartRefusedStore() override { return context_.GetStartRefusedStore(); }
   int SetDeploymentSettings(const DeploymentSettings& settings) override;
   int SetDataPath(const char* path) override { return context_.SetDataPath(path); }
   int SetExternalDataPath(const char* path) override { return context_.SetExternalDataPath(path); }

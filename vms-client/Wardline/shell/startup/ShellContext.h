@@ -3,6 +3,7 @@
 // windows send. AppGlobals owns the one instance; every call but the event
 // callback is made on the GUI thread.
 #pragma once
+#include <string>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -77,6 +78,10 @@ class ShellContext : public ShellSettingsRequests, public ShellCloudServiceReque
   // and returns the result code (-2 on time-out), else 0 once posted.
   virtual int StartApp(int32_t* request_id, int wait, int background) = 0;
   virtual int StopApp(int32_t* request_id, int wait) = 0;
+  // Why the last start was refused (its data folder, or a store that could not
+  // be opened), and that store's path; empty when it was not refused.
+  virtual std::string GetStartRefusal() = 0;
+  virtual std::string GetStartRefusedStore() = 0;
 
   // The deployment settings the session read; the context reads no file itself.
   virtual int SetDeploymentSettings(const DeploymentSettings& settings) = 0;

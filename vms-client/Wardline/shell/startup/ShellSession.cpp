@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <string>
+
+#include "platform/app_paths.h"
 #include "platform/result.h"
 #include "shell/bridge/LocalStatusToken.h"
 #include "shell/process/BackendProcess.h"
@@ -27,18 +30,25 @@ ShellSession::ShellSession(const QString& programDir, QObject* parent) : QObject
 ShellSession::~ShellSession() = default;
 
 void ShellSession::layOutFolders() {
-  getSpecialFolderPath(folders_.data, sizeof(folders_.data), kHvDataFolderSuffix, kHvFolderAppData);
+  // The data folder's path only: it is made once the folders above it are
+  // judged (below), never first in a folder another user may rename.
+  char dataHome[sizeof(folders_.data)] = {};
+  if (plat::app_data_home(dataHome, sizeof(dataHome)) == HV_PLAT_OK) {
+    str_format_bounded(folders_.data, sizeof(folders_.data), "%s%s", dataHome, kHvDataFolderSuffix);
+  }
   if (getSpecialFolderPath(folders_.storage, sizeof(folders_.storage), kHvDataFolderSuffix, kHvFolderDocuments) < 0) {
     str_copy_field(folders_.storage, folders_.data);
   }
   str_format_bounded(folders_.log, sizeof(folders_.log), "%slog/", folders_.data);
   str_format_bounded(folders_.cache, sizeof(folders_.cache), "%scache/", folders_.data);
   // The data folder holds the stores and the installation's keys: taken only
-  // when it is the user's alone. One that another user owns or may write is
-  // left as it stands, nothing made in it.
-  mkdir_p(folders_.data);
-  dataFolderRefused_ = plat::dir_take_private(folders_.data, &dataFolderSafety_) == HV_PLAT_UNSAFE_DIR;
+  // when it is the user's alone, below folders no other user may rename. One
+  // that cannot be had is left as it stands, nothing made in it. Links on the
+  // way to it are followed once: the stores open under the folder they lead to.
+  dataFolderRefused_ = plat::dir_take_private_resolved(folders_.data, folders_.store, sizeof(folders_.store),
+                                                       &dataFolderSafety_) != HV_PLAT_OK;
   if (dataFolderRefused_) return;
+  str_format_bounded(folders_.store, sizeof(folders_.store), "%s/", std::string(folders_.store).c_str());
   mkdir_p(folders_.log);
   mkdir_p(folders_.cache);
 }

@@ -27,6 +27,7 @@ struct ShellFolders {
   char storage[260] = {};  // <documents>/Halvern/Omnel Config Tool/, else the data folder
   char log[260] = {};      // <data>log/
   char cache[260] = {};    // <data>cache/
+  char store[260] = {};    // the data folder with every link in its path followed, once: the stores open under it
 };
 
 constexpr char kHvDataFolderSuffix[] = "/Halvern/Omnel Config Tool/";
@@ -42,8 +43,9 @@ class ShellSession : public QObject {
   ~ShellSession() override;
 
   const ShellFolders& folders() const { return folders_; }
-  // True when another user owns the data folder or may write it: nothing was
-  // made or read in it (no log, no settings) and the program must not start.
+  // True when the data folder cannot be had, another user owns it or may
+  // write it, or may rename a folder above it: nothing was made or read in it
+  // (no log, no settings) and the program must not start.
   bool dataFolderRefused() const { return dataFolderRefused_; }
   // What the data folder was found to be (why it was refused).
   const plat::DirSafety& dataFolderSafety() const { return dataFolderSafety_; }
