@@ -124,7 +124,9 @@ class Rig : public ::testing::Test {
     ASSERT_EQ(ctx->StartApp(nullptr, 1, 0), 0);
     // As the program's window hands its VMS object the status token the back
     // end asks of the utility requests.
-    if (backend_case_) ASSERT_EQ(ctx->GetVMSComm()->SetLocalToken(standins_test::BackendFixture::kToken), 0);
+    if (backend_case_) {
+      ASSERT_EQ(ctx->GetVMSComm()->SetLocalToken(standins_test::BackendFixture::kToken), 0);
+    }
   }
   // The default cloud object holds a session, as a login leaves it (the VMS
   // tasks send nothing without one).

@@ -99,7 +99,9 @@ TEST(sdk_app_setup_CloudCommFactory, TheCloudTablesFollowTheLanguage) {
     ASSERT_TRUE(findPwd && manage && service);
     EXPECT_EQ(c.findPwd, ServerText(findPwd.get(), -1));
     EXPECT_EQ(c.group, PropertyText(manage.get(), -7, "deviceGroupName", "addDeviceGroup"));
-    if (c.alias != nullptr) EXPECT_EQ(c.alias, PropertyText(service.get(), -8, "alias", "modifyAlias"));
+    if (c.alias != nullptr) {
+      EXPECT_EQ(c.alias, PropertyText(service.get(), -8, "alias", "modifyAlias"));
+    }
   }
 }
 

@@ -68,6 +68,12 @@ class SelfUpdate : public ::testing::Test {
   static std::string Head200(size_t length) {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
   }
+  // A case that answers any request with a whole 200 reply carrying body.
+  static standin::LoopbackCase Ok200(const std::string& body) {
+    standin::LoopbackCase c;
+    c.reply = {Head200(body.size()) + body};
+    return c;
+  }
 
   // Posts a download verified by the case's own TLS contexts: its request id, or -1.
   int32_t StartDownload(const std::string& url, const char* digest, int32_t stall_ms = 0,
@@ -188,12 +194,8 @@ TEST_F(SelfUpdate, selfupdate_FailuresCarryTheirCodeAndText) {
 
 TEST_F(SelfUpdate, selfupdate_DigestMismatchKeepsTheOldInstaller) {
   std::string body = Body(5000);
-  for (int i = 0; i < 2; ++i) {
-    standin::LoopbackCase c;
-    c.reply = {Head200(body.size()) + body};
-    server_.AddCase(c);
-  }
-  StartServer(standin::LoopbackCase{.reply = {Head200(body.size()) + body}});
+  for (int i = 0; i < 2; ++i) server_.AddCase(Ok200(body));
+  StartServer(Ok200(body));
   std::ofstream(dir_.Sub("a.exe")) << "old installer";
   std::vector<HVMESSAGE> got = Download(Url("a.exe"), "0123456789abcdef0123456789abcdef");
   ASSERT_FALSE(got.empty());
@@ -215,7 +217,7 @@ TEST_F(SelfUpdate, selfupdate_DigestMismatchKeepsTheOldInstaller) {
 // The download's own steps read from the log by name, in order.
 TEST_F(SelfUpdate, selfupdate_StepsAreLoggedByName) {
   const std::string body = "abc";
-  StartServer(standin::LoopbackCase{.reply = {Head200(body.size()) + body}});
+  StartServer(Ok200(body));
   std::string text;
   {
     testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_DETAIL);
@@ -241,8 +243,8 @@ TEST_F(SelfUpdate, selfupdate_Sha256DigestIsChecked) {
   const std::string body = "abc";  // its SHA-256 is the standard test vector
   const char* const right = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
   const char* const wrong = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ae";
-  for (int i = 0; i < 2; ++i) server_.AddCase(standin::LoopbackCase{.reply = {Head200(body.size()) + body}});
-  StartServer(standin::LoopbackCase{.reply = {Head200(body.size()) + body}});
+  for (int i = 0; i < 2; ++i) server_.AddCase(Ok200(body));
+  StartServer(Ok200(body));
   std::ofstream(dir_.Sub("a.exe")) << "old installer";
   std::vector<HVMESSAGE> got = Download(Url("a.exe"), wrong);
   ASSERT_FALSE(got.empty());

@@ -122,7 +122,9 @@ TEST_F(DeviceListContextTest, AnotherSerialWithTheMacOfAListedDeviceLeavesItAlon
     ASSERT_NE(nullptr, listed) << c.name;
     EXPECT_EQ(c.taken, std::string(listed->GetIP()) == "192.168.1.11") << c.name;
     EXPECT_EQ(c.taken ? "second-user" : "first-user", std::string(listed->GetUsername())) << c.name;
-    if (!c.taken) EXPECT_STREQ("HV1AAAAAAAAAAAAAAAA000", listed->GetQRCode()) << c.name;
+    if (!c.taken) {
+      EXPECT_STREQ("HV1AAAAAAAAAAAAAAAA000", listed->GetQRCode()) << c.name;
+    }
     EXPECT_TRUE(listed->IsInList(1)) << c.name;
     list.Unlock();
   }

@@ -9,6 +9,7 @@
 
 #include "devicemodel/channel.h"
 #include "devicemodel/device.h"
+#include "util/bounded_copy.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(SmartEventModel, RegionRecordsConvertFieldForField) {
   in.sensitivity = 50;
   in.threshold = -1;
   in.percentage = 20;
-  std::snprintf(in.position_pan, sizeof in.position_pan, "%s", "0.123456789012345");  // cut to 15
+  str_copy_field(in.position_pan, "0.123456789012345");  // cut to 15
   in.people_enabled = 1;
   const RegionRecord r = region_from_protocol(in);
   EXPECT_EQ(1, r.pt[0].x);

@@ -232,7 +232,9 @@ TEST_F(SharedDeviceRoad, RequestsReachTheDeviceThroughTheShareRelayAndItsReplyIs
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ipc->ClearShareInfo();
-    if (c.own_share) ASSERT_EQ(0, ipc->SetShareInfo("share-1", 2));
+    if (c.own_share) {
+      ASSERT_EQ(0, ipc->SetShareInfo("share-1", 2));
+    }
     IpcSendOptions options;
     options.share_list = c.count > 0 ? listed : nullptr;
     options.share_count = c.count;

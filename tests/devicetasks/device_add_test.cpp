@@ -95,7 +95,9 @@ TEST_F(device_add_ByAddress, ARefusedLoginOrAnUnknownDeviceAddsNothing) {
     bool tells_mac;
   } cases[] = {{"no MAC told", "admin123", false}, {"wrong password", "not-the-password", true}};
   for (const Case& c : cases) {
-    if (c.tells_mac) ASSERT_EQ(0, device.LoadState(kBasicInfo));
+    if (c.tells_mac) {
+      ASSERT_EQ(0, device.LoadState(kBasicInfo));
+    }
     const HVMESSAGE m = AddNew(c.password);
     EXPECT_NE(0, m.code) << c.name;
     EXPECT_NE(Text(180), TextOf(m)) << c.name;

@@ -138,8 +138,9 @@ TEST_F(device_peeks, ToursCarryEachRowsStateAndARowWithoutOneFailsTheRead) {
     return out;
   };
   auto peek = [&](const std::string& rows, int32_t* error) {
-    const int32_t id = Canned("tour", R"({"error_code":0,"tour":{"tour":[)" + rows + "]}}",
-                              [](HVWCOMMHLIPC* comm, msgq* q) { return comm->GetTours(q, IpcRequestTarget(0, -1, -1)); });
+    const int32_t id =
+        Canned("tour", R"({"error_code":0,"tour":{"tour":[)" + rows + "]}}",
+               [](HVWCOMMHLIPC* comm, msgq* q) { return comm->GetTours(q, IpcRequestTarget(0, -1, -1)); });
     EXPECT_GT(id, 0);
     return ctx.PeekTours(error, record_, id, -1, nullptr);
   };

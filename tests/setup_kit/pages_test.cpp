@@ -292,7 +292,11 @@ TEST(setup_kit_Pages, StaticWithARoomShowsItsWholeTextInsideIt) {
     EXPECT_TRUE(label.TextFits()) << c.text;
     EXPECT_TRUE(c.room.contains(label.geometry())) << c.text;
     EXPECT_EQ(label.font().pixelSize() < c.pixels, c.fontShrinks) << c.text;
-    if (c.flags == 0x20 && !c.fontShrinks) EXPECT_LE(std::abs(label.geometry().center().x() - c.start.center().x()), 1);
-    if (c.flags == 0) EXPECT_EQ(label.x(), c.start.x()) << c.text;
+    if (c.flags == 0x20 && !c.fontShrinks) {
+      EXPECT_LE(std::abs(label.geometry().center().x() - c.start.center().x()), 1);
+    }
+    if (c.flags == 0) {
+      EXPECT_EQ(label.x(), c.start.x()) << c.text;
+    }
   }
 }
