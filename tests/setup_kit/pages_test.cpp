@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
@@ -22,7 +24,9 @@
 #include "SetupKit/InstallContext.h"
 
 // The main button before Cancel, as in the main program's dialogs; alone it
-// keeps the right-hand place.
+// keeps the right-hand place. Both are one width: 89 pixels, or where a label
+// is longer, as wide as the longer label with 12 pixels beside it, in the
+// style's font.
 TEST(setup_kit_Pages, MessageModesPlaceButtonsAndACloseReturnsCancel) {
   struct Case {
     int mode;
@@ -30,15 +34,16 @@ TEST(setup_kit_Pages, MessageModesPlaceButtonsAndACloseReturnsCancel) {
     bool cancel_shown;
     const char* ok_text;
     const char* cancel_text;
-    int ok_x;
+    int ok_x;  // 0: as wide as the labels ask
   };
   const Case cases[] = {
       {0, 1033, true, "OK", "Cancel", 388},
       {1, 1033, false, "OK", "Cancel", 487},
-      {2, 1033, true, "Upgrade", "Cancel", 388},
+      {2, 1033, true, "Upgrade", "Cancel", 0},
       {2, 3076, true, "\xe5\x8d\x87\xe7\xb4\x9a", "\xe5\x8f\x96\xe6\xb6\x88", 388},  // Traditional Chinese
-      {2, 1031, true, "Aktualisieren", "Abbrechen", 388},
-      {0, 3079, true, "OK", "Abbrechen", 388},
+      {2, 1031, true, "Aktualisieren", "Abbrechen", 0},
+      {0, 3079, true, "OK", "Abbrechen", 0},
+      {1, 3079, false, "OK", "Abbrechen", 487},
   };
   for (const Case& c : cases) {
     setup::GetInstallContext().CurrentLanguage = c.lang;
@@ -47,10 +52,24 @@ TEST(setup_kit_Pages, MessageModesPlaceButtonsAndACloseReturnsCancel) {
     page.m_nMode = c.mode;
     page.SetupUi();
     EXPECT_EQ(page.size(), QSize(600, 140));
-    EXPECT_EQ(page.m_btnOK->geometry(), QRect(c.ok_x, 86, 89, 32)) << c.mode;
-    if (c.cancel_shown) {
-      EXPECT_EQ(page.m_btnCancel->geometry(), QRect(487, 86, 89, 32)) << c.mode;
+    const QRect ok = page.m_btnOK->geometry();
+    const QRect cancel = page.m_btnCancel->geometry();
+    if (c.ok_x != 0) {
+      EXPECT_EQ(ok, QRect(c.ok_x, 86, 89, 32)) << c.mode << " " << c.lang;
     }
+    int label = page.m_btnOK->FullTextWidth();
+    if (c.cancel_shown) {
+      label = qMax(label, page.m_btnCancel->FullTextWidth());
+      EXPECT_EQ(cancel.right(), 575) << c.mode << " " << c.lang;
+      EXPECT_EQ(cancel.size(), ok.size()) << c.mode << " " << c.lang;
+      EXPECT_EQ(ok.right() + 11, cancel.left()) << c.mode << " " << c.lang;
+      EXPECT_EQ(page.m_btnCancel->font().pixelSize(), 18) << c.mode << " " << c.lang;
+    } else {
+      EXPECT_EQ(ok.right(), 575) << c.mode << " " << c.lang;
+    }
+    EXPECT_EQ(ok.top(), 86) << c.mode << " " << c.lang;
+    EXPECT_EQ(ok.width(), qMax(89, label + 24)) << c.mode << " " << c.lang;
+    EXPECT_EQ(page.m_btnOK->font().pixelSize(), 18) << c.mode << " " << c.lang;
     EXPECT_EQ(page.m_btnCancel->isVisibleTo(&page), c.cancel_shown) << c.mode;
     EXPECT_EQ(page.m_btnOK->text(), QString::fromUtf8(c.ok_text)) << c.mode << " " << c.lang;
     EXPECT_EQ(page.m_btnCancel->text(), QString::fromUtf8(c.cancel_text)) << c.mode << " " << c.lang;
@@ -71,6 +90,37 @@ TEST(setup_kit_Pages, MessageModesPlaceButtonsAndACloseReturnsCancel) {
   ok.show();
   ok.m_btnOK->click();
   EXPECT_EQ(ok.result(), setup::kIdOk);
+}
+
+// The message page grows to its text: a text of more lines than two makes
+// the box as tall as its lines and the page as tall as the box and the
+// buttons under it; a text taller than the screen's available area leaves
+// room for is set smaller, and the page stays inside that area.
+TEST(setup_kit_Pages, MessagePageGrowsToItsText) {
+  const QString sentence = QString::fromUtf8("Omnel Config Tool wird ausgef\xc3\xbchrt. ");
+  const int area = QGuiApplication::primaryScreen()->availableGeometry().height();
+  struct Case {
+    int sentences;
+    bool smaller;  // set in a smaller font than the style's
+  } cases[] = {{1, false}, {5, false}, {60, true}};
+  for (const Case& c : cases) {
+    setup::CMsgDlg page;
+    page.m_strMessage = sentence.repeated(c.sentences).trimmed();
+    page.SetupUi();
+    const QRect box = page.m_text->geometry();
+    const int lines = QFontMetrics(page.m_text->font())
+                          .boundingRect(QRect(0, 0, box.width(), 100000), Qt::TextWordWrap, page.m_strMessage)
+                          .height();
+    EXPECT_TRUE(page.m_text->TextFits()) << c.sentences;
+    EXPECT_EQ(box.topLeft(), QPoint(24, 20)) << c.sentences;
+    EXPECT_EQ(box.width(), 552) << c.sentences;
+    EXPECT_EQ(box.height(), qMax(54, lines)) << c.sentences;
+    EXPECT_EQ(page.m_text->font().pixelSize() < 20, c.smaller) << c.sentences;
+    EXPECT_EQ(page.m_btnOK->y(), box.bottom() + 13) << c.sentences;
+    EXPECT_EQ(page.height(), page.m_btnOK->geometry().bottom() + 23) << c.sentences;
+    EXPECT_EQ(page.width(), 600) << c.sentences;
+    EXPECT_LE(page.height(), area) << c.sentences;
+  }
 }
 
 // The caption buttons' tips are in the page's language, as every other text.

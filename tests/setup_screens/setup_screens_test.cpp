@@ -1,7 +1,7 @@
 // The setup programs' pages as a user meets them, in English, German and
 // Chinese: the installer's options page, its statement page over it, its
 // progress page while preparing and when done, the message page in its three
-// modes, and the uninstaller's question and progress pages (also in every
+// modes and with every message it shows, and the uninstaller's question and progress pages (also in every
 // language of its own texts). Each page shown on the display is shot from it
 // under build/screens/ and must sit centred (on the screen, or on the page that
 // opened it), keep its controls inside, show its pictures and caption glyphs
@@ -39,9 +39,11 @@
 #include "SetupKit/SetupDisplay.h"
 #include "SetupKit/SetupPaths.h"
 #include "SetupKit/SetupRegistry.h"
+#include "SetupKit/SetupStrings.h"
 #include "SetupKit/SetupUtils.h"
 #include "Uninstall/CUninstallEnquireDlg.h"
 #include "Uninstall/CUninstallProgressDlg.h"
+#include "Uninstall/UninstallTexts.h"
 #include "mainwindow_screens/display_support.h"
 #include "shell/QtLeakSuppressions.h"
 #include "support/setup_sandbox.h"
@@ -110,9 +112,51 @@ QStringList TextFaults(QWidget* page, const QString& name) {
   return faults;
 }
 
+// A message page: its whole text laid out inside its box in the style's
+// font (no line cut off below, nothing set smaller), the buttons under it,
+// each label in the style's font with room on either side, and the page no
+// taller than the screen's available area.
+QStringList MessageFaults(const setup::CMsgDlg* page, const QString& name) {
+  const int kTextPx = 20;
+  const int kLabelPx = 18;
+  const int kLabelRoom = 8;  // at least, left and right of a label
+  QStringList faults;
+  const CHvStatic* text = page->m_text;
+  const QRect laid = QFontMetrics(text->font()).boundingRect(text->rect(), text->TextFlags(), text->m_strText);
+  if (!text->rect().contains(laid))
+    faults << QString("%1 text cut: %2x%3 of %4x%5 shown: %6")
+                  .arg(name)
+                  .arg(text->width())
+                  .arg(text->height())
+                  .arg(laid.width())
+                  .arg(laid.height())
+                  .arg(text->m_strText);
+  if (text->font().pixelSize() != kTextPx)
+    faults << QString("%1 text set at %2 px: %3").arg(name).arg(text->font().pixelSize()).arg(text->m_strText);
+  for (const CHvButton* button : {page->m_btnOK, page->m_btnCancel}) {
+    if (!button->isVisibleTo(page)) continue;
+    const int label = QFontMetrics(button->font()).horizontalAdvance(button->text());
+    if (button->font().pixelSize() != kLabelPx)
+      faults << QString("%1 label set at %2 px: %3").arg(name).arg(button->font().pixelSize()).arg(button->text());
+    if (label + 2 * kLabelRoom > button->width())
+      faults << QString("%1 label %2 px wide in a button of %3 px: %4")
+                    .arg(name)
+                    .arg(label)
+                    .arg(button->width())
+                    .arg(button->text());
+    if (button->geometry().top() <= text->geometry().bottom())
+      faults << QString("%1 button over the text: %2").arg(name, button->text());
+  }
+  const QScreen* screen = page->screen() != nullptr ? page->screen() : QGuiApplication::primaryScreen();
+  if (page->height() > screen->availableGeometry().height())
+    faults << QString("%1 taller than the screen's available area: %2 px").arg(name).arg(page->height());
+  return faults;
+}
+
 // What a person would see wrong in a page, whether shown or drawn.
 QStringList PageFaults(QWidget* page, const QString& name) {
   QStringList faults;
+  if (const auto* message = qobject_cast<const setup::CMsgDlg*>(page)) faults << MessageFaults(message, name);
   const QRect inside = page->rect();
   for (QWidget* w : page->findChildren<QWidget*>()) {
     if (w->isHidden() || w->window() != page) continue;
@@ -331,6 +375,43 @@ TEST_P(SetupPages, MessagePagesInTheirThreeModes) {
             QStringList());
   EXPECT_EQ(WhileModal([] { setup::RunMessage(142, 2); }, "setup::CMsgDlg", "setup-message-upgrade", language),
             QStringList());
+}
+
+// Every text the setup programs may show on the message page (the whole
+// string table, its messages among them, and the uninstaller's own question
+// while the program runs), in the page's language: each laid out whole on a
+// page not shown, and the one of most lines and the uninstaller's question
+// shown on the display.
+TEST_P(SetupPages, MessagePageShowsEveryMessageWhole) {
+  const uint16_t lang = GetInstallContext().CurrentLanguage;
+  const QString running = QString::fromUtf8(setup::RunningProgramQuestionFor(lang));
+  QStringList messages{running};
+  for (int id = 1; id < 10000; ++id) {
+    const QString text = setup::LoadSetupString(id, lang);
+    if (!text.isEmpty()) messages << text;
+  }
+  QString longest;
+  int longestHeight = 0;
+  for (const QString& message : messages) {
+    setup::CMsgDlg page;
+    page.m_strMessage = message;
+    page.SetupUi();
+    EXPECT_EQ(MessageFaults(&page, "setup-message"), QStringList());
+    // Measured in the box's font at its width: the same whether or not the box grew.
+    const int height = QFontMetrics(page.m_text->font())
+                           .boundingRect(QRect(0, 0, page.m_text->width(), 100000), Qt::TextWordWrap, message)
+                           .height();
+    if (height > longestHeight || (height == longestHeight && message.size() > longest.size())) {
+      longest = message;
+      longestHeight = height;
+    }
+  }
+  EXPECT_EQ(
+      WhileModal([&] { setup::RunMessageText(0, longest, 0); }, "setup::CMsgDlg", "setup-message-longest", language),
+      QStringList());
+  EXPECT_EQ(
+      WhileModal([&] { setup::RunMessageText(140, running, 0); }, "setup::CMsgDlg", "setup-message-running", language),
+      QStringList());
 }
 
 TEST_P(SetupPages, UninstallerQuestionAndProgress) {

@@ -25,10 +25,17 @@ CHvButton::CHvButton(QWidget* parent) : QAbstractButton(parent) {
   UpdateFont();
 }
 
-void CHvButton::UpdateFont() {
+QFont CHvButton::StyleFont() const {
   QFont f(m_strFontFace.isEmpty() ? QStringLiteral("Microsoft YaHei") : m_strFontFace);
   f.setPixelSize(qMax(1, qAbs(m_nFontHeight)));
   f.setUnderline(m_bUnderline);
+  return f;
+}
+
+int CHvButton::FullTextWidth() const { return QFontMetrics(StyleFont()).horizontalAdvance(text()); }
+
+void CHvButton::UpdateFont() {
+  QFont f = StyleFont();
   // The whole text inside the button (a few pixels to spare): the font shrinks
   // where a translation is longer than the button, down to kMinFitPixels.
   const int room = width() - kFitSpare;

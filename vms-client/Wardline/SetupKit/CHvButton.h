@@ -4,6 +4,7 @@
 // when the page hands one over. The keyboard never presses it. GUI thread only.
 #pragma once
 #include <QAbstractButton>
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
@@ -47,6 +48,8 @@ class CHvButton : public QAbstractButton {
   static int BorderBitOf(int state);
   // Rebuilds the caption font from the height, face and underline flag.
   void UpdateFont();
+  // The caption's width in the style's font, before any shrinking to the button.
+  int FullTextWidth() const;
 
   bool m_bImageMode = false;
   int m_nBorderStates = 0;
@@ -75,6 +78,10 @@ class CHvButton : public QAbstractButton {
   void keyReleaseEvent(QKeyEvent* e) override;
   // Paints the page background under the button, when the page gave one.
   void PaintParentBackground(QPainter& p);
+
+ private:
+  // The caption font of the style: face, height and underline flag.
+  QFont StyleFont() const;
 };
 
 }  // namespace setup

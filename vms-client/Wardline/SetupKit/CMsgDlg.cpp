@@ -1,5 +1,8 @@
 #include "SetupKit/CMsgDlg.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "SetupKit/HvDraw.h"
 #include "SetupKit/SetupStrings.h"
 
@@ -7,7 +10,19 @@ namespace setup {
 
 namespace {
 MessageHook g_hook = nullptr;
-}
+
+// The page's measures: its width, the text's margins, the buttons' row.
+constexpr int kPageWidth = 600;
+constexpr int kSide = 24;  // left and right of the text and the buttons
+constexpr int kTextTop = 20;
+constexpr int kMinTextHeight = 54;  // two lines
+constexpr int kTextToButtons = 12;
+constexpr int kButtonHeight = 32;
+constexpr int kButtonsToBottom = 22;
+constexpr int kMinButtonWidth = 89;
+constexpr int kButtonGap = 10;
+constexpr int kLabelSpace = 12;  // at least, left and right of a button's label
+}  // namespace
 
 void SetMessageHook(MessageHook hook) { g_hook = hook; }
 
@@ -21,14 +36,9 @@ CMsgDlg::CMsgDlg(QWidget* parent) : CHvFrameDialog(parent) {
 
 void CMsgDlg::SetupUi() {
   m_crBackground = 0x302F2E;
-  m_nBackgroundWidth = 600;
-  m_nBackgroundHeight = 140;
-  ResizeDialog(600, 140);
   SetCornerRadius(0);
   const QString face = QStringLiteral("Microsoft YaHei");
   m_text->SubclassDlgItemWithStyle(1112, this, {0xFFFFFF, 0x302F2E, 20, face, 0x240});
-  m_text->SetStaticText(m_strMessage);
-  m_text->setGeometry(24, 20, 552, 54);
   m_btnOK->SubclassDlgItemWithStyle(1, this,
                                     {{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
                                      {0x645A23, kAccent, kAccentHover, kAccentHover},
@@ -49,17 +59,41 @@ void CMsgDlg::SetupUi() {
                                          face,
                                          0,
                                          15});
-  m_btnOK->SetButtonText(LoadSetupString(kSetupTextOk));
+  m_btnOK->SetButtonText(LoadSetupString(m_nMode == 2 ? 166 : kSetupTextOk));
   m_btnCancel->SetButtonText(LoadSetupString(kSetupTextCancel));
-  if (m_nMode == 0 || m_nMode == 1 || m_nMode == 2) {
-    // The main button before Cancel, as in the main program's dialogs; alone,
-    // it takes the right-hand place.
-    m_btnOK->MoveButton(m_nMode == 1 ? 487 : 388, 86, 89, 32);
-    m_btnCancel->MoveButton(487, 86, 89, 32);
-    m_btnCancel->setVisible(m_nMode != 1);
-    if (m_nMode == 2) m_btnOK->SetButtonText(LoadSetupString(166));
-  }
+  m_btnCancel->setVisible(m_nMode != 1);
+  LayOut();
   setWindowTitle(QStringLiteral("Omnel Config Tool"));
+}
+
+void CMsgDlg::LayOut() {
+  // The text as tall as its wrapped lines at the box's width (two lines at
+  // least), the page as tall as the text leaves room for the buttons under
+  // it; only a text taller than the screen's available area allows is set
+  // in a smaller font.
+  QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  const int area = s != nullptr ? s->availableGeometry().height() : kMinTextHeight;
+  const int below = kTextToButtons + kButtonHeight + kButtonsToBottom;
+  const QRect room(kSide, kTextTop, kPageWidth - 2 * kSide, qMax(kMinTextHeight, area - kTextTop - below));
+  m_text->setGeometry(room.x(), room.y(), room.width(), kMinTextHeight);
+  m_text->SetStaticText(m_strMessage);
+  m_text->FitText(room);
+  const int buttonsTop = m_text->geometry().bottom() + 1 + kTextToButtons;
+  const int pageHeight = buttonsTop + kButtonHeight + kButtonsToBottom;
+
+  // Both buttons one width, wide enough for the longer label with room on
+  // either side; the main button before Cancel, as in the main program's
+  // dialogs, and alone it takes the right-hand place.
+  int label = m_btnOK->FullTextWidth();
+  if (m_nMode != 1) label = qMax(label, m_btnCancel->FullTextWidth());
+  const int w = qMax(kMinButtonWidth, label + 2 * kLabelSpace);
+  const int right = kPageWidth - kSide;
+  m_btnCancel->MoveButton(right - w, buttonsTop, w, kButtonHeight);
+  m_btnOK->MoveButton(m_nMode == 1 ? right - w : right - 2 * w - kButtonGap, buttonsTop, w, kButtonHeight);
+
+  m_nBackgroundWidth = kPageWidth;
+  m_nBackgroundHeight = pageHeight;
+  ResizeDialog(kPageWidth, pageHeight);
 }
 
 int RunMessage(int id, int mode) { return RunMessageText(id, LoadSetupString(id), mode); }

@@ -1,6 +1,7 @@
 // The small message page that stands in for the system message box: a text
 // and, by mode, OK and Cancel (0), OK only (1) or "Upgrade" and Cancel (2).
-// Ends with 1 for OK or "Upgrade", 2 for Cancel or a close request.
+// Ends with 1 for OK or "Upgrade", 2 for Cancel or a close request. The page
+// grows to its text and its buttons to their labels.
 // GUI thread only.
 #pragma once
 #include "SetupKit/CHvButton.h"
@@ -21,6 +22,11 @@ class CMsgDlg : public CHvFrameDialog {
   CHvButton* m_btnCancel = nullptr;
   QString m_strMessage;
   int m_nMode = 0;
+
+ private:
+  // Places the text, sized to its wrapped lines, the buttons under it and
+  // sizes the page round them.
+  void LayOut();
 };
 
 // Shows the string-table text of id in mode 1 and waits for the page to end.
