@@ -97,6 +97,54 @@ inline QStringList ContrastFaults(QWidget* window, const QImage& own) {
   return faults;
 }
 
+// The least contrast a control drawn as a picture (a button's glyph with no
+// text) needs against what it is drawn on: the usual rule for controls.
+constexpr double kMinIconContrast = 3.0;
+
+// What the display shows of a control (or of `area` of it, in its own
+// coordinates): its part of `shot` (what the display shows of its window's
+// frame, as GrabFromDisplay gives it).
+inline QImage ShownPart(QWidget* control, const QImage& shot, QRect area = QRect()) {
+  if (area.isNull()) area = control->rect();
+  QWidget* window = control->window();
+  const DisplayPlace place = PlaceOnDisplay(window);
+  const qreal scale = shot.width() / static_cast<qreal>(qMax(1, place.frame.width()));
+  const QPoint at = control->mapTo(window, area.topLeft()) + (place.window.topLeft() - place.frame.topLeft());
+  return shot.copy(qRound(at.x() * scale), qRound(at.y() * scale), qRound(area.width() * scale),
+                   qRound(area.height() * scale));
+}
+
+// Where a button draws its picture: its icon's square in its middle where it
+// has an icon (a frame the style draws around it is the button's, not the
+// picture's), else the whole button (a picture the style sheet gives fills it).
+inline QRect PictureArea(QAbstractButton* button) {
+  if (button->icon().isNull()) return button->rect();
+  QRect square(QPoint(0, 0), button->iconSize());
+  square.moveCenter(button->rect().center());
+  return square & button->rect();
+}
+
+// How far a button's picture stands out, as the display shows it (`shot`),
+// from the ground it is drawn on: the most common colour of the button's place
+// (the bar or band under a button that paints no face of its own, else its face).
+inline double ShownIconContrast(QAbstractButton* button, const QImage& shot) {
+  return IconContrast(ShownPart(button, shot, PictureArea(button)), MostCommonColour(ShownPart(button, shot)));
+}
+
+// Buttons drawn as a picture alone (no text) too faint to be seen on what they
+// are drawn on, as the display shows the window (`shot`).
+inline QStringList IconFaults(QWidget* window, const QImage& shot) {
+  QStringList faults;
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+    // A disabled control is greyed on purpose.
+    if (!b->isVisible() || b->window() != window || !b->isEnabled() || !b->text().trimmed().isEmpty()) continue;
+    const double ratio = ShownIconContrast(b, shot);
+    if (ratio < kMinIconContrast)
+      faults << QString("%1 hard to see (contrast %2 on its ground)").arg(b->objectName()).arg(ratio, 0, 'f', 2);
+  }
+  return faults;
+}
+
 // Texts cut at the top or bottom: a label taller than its height needs (a
 // wrapped text's every line, one line otherwise), a control its container shows
 // only in part.
@@ -194,6 +242,15 @@ inline QStringList LookFaults(QWidget* window) {
 // What the window paints itself, at the scale of the display.
 inline QImage OwnPicture(QWidget* window) { return window->grab().toImage(); }
 
+// A control's part of its window's own picture (`own`, from OwnPicture).
+inline QImage OwnPart(QWidget* control, const QImage& own) {
+  QWidget* window = control->window();
+  const QPoint at = control->mapTo(window, QPoint(0, 0));
+  const qreal scale = own.width() / static_cast<qreal>(qMax(1, window->width()));
+  return own.copy(qRound(at.x() * scale), qRound(at.y() * scale), qRound(control->width() * scale),
+                  qRound(control->height() * scale));
+}
+
 // The share of the window's own opaque pixels (`own`, from OwnPicture) that
 // the display shows otherwise in the window's place inside `shot` (what the
 // display shows of the window's frame): another window over it (a toast, a
@@ -253,42 +310,54 @@ inline void SavePicture(const QImage& picture, const QString& name, const QStrin
 inline QStringList ShootControl(QWidget* control, const QString& name, const QString& language) {
   QWidget* window = control->window();
   const QImage own = OwnPicture(window).convertToFormat(QImage::Format_RGB32);
-  const QPoint at = control->mapTo(window, QPoint(0, 0));
-  const qreal scale = own.width() / static_cast<qreal>(qMax(1, window->width()));
-  SavePicture(own.copy(qRound(at.x() * scale), qRound(at.y() * scale), qRound(control->width() * scale),
-                       qRound(control->height() * scale)),
-              name, language);
-  const QString fault = FaintTextFault(control, own, window->rect(), at);
+  SavePicture(OwnPart(control, own), name, language);
+  const QString fault = FaintTextFault(control, own, window->rect(), control->mapTo(window, QPoint(0, 0)));
   return fault.isEmpty() ? QStringList() : QStringList(name + ": " + fault);
 }
 
-// Saves what the display shows of the window; without a compositing manager a
-// frameless window must be opaque: no black band where a shadow was meant. A
-// window manager maps and places a window, and a compositing manager draws it,
-// in their own time: the display is read again as events arrive until it shows
-// the window's own picture (at most a few seconds). A toast or a stale picture
-// that stays over it is a fault.
-inline QStringList Shoot(QWidget* window, const QString& name, const QString& language) {
-  const double kForeign = 0.005;  // what may differ (a blinking cursor, a moving gauge)
-  QStringList faults;
-  QImage own;
-  QImage shot;
+// What of a window's picture the display may show otherwise (a blinking cursor,
+// a moving gauge).
+constexpr double kMaxForeignShare = 0.005;
+
+// What the display shows of a window and what the window paints itself.
+struct ShownWindow {
+  QImage own;   // OwnPicture
+  QImage shot;  // GrabFromDisplay
   double foreign = 1.0;
-  const auto shown = [&] {
-    own = OwnPicture(window);
-    shot = GrabFromDisplay(window);
-    foreign = ForeignShare(window, own, shot);
-    const bool opaque = hvWindowsComposited() || BlackShare(shot) <= 0.1;
-    return opaque && foreign <= kForeign;
+};
+
+// The window as the display shows it once it shows the window's own picture: a
+// window manager maps and places a window, and a compositing manager draws it,
+// in their own time, so the display is read again as events arrive (at most a
+// few seconds). Without a compositing manager a frameless window must be
+// opaque: no black band where a shadow was meant.
+inline ShownWindow ShowSettled(QWidget* window) {
+  ShownWindow shown;
+  const auto settled = [&] {
+    shown.own = OwnPicture(window);
+    shown.shot = GrabFromDisplay(window);
+    shown.foreign = ForeignShare(window, shown.own, shown.shot);
+    const bool opaque = hvWindowsComposited() || BlackShare(shown.shot) <= 0.1;
+    return opaque && shown.foreign <= kMaxForeignShare;
   };
   QApplication::processEvents();
-  if (!shown()) static_cast<void>(QTest::qWaitFor(shown, 5000));
-  SavePicture(shot, name, language);
-  if (!hvWindowsComposited() && BlackShare(shot) > 0.1)
+  if (!settled()) static_cast<void>(QTest::qWaitFor(settled, 5000));
+  return shown;
+}
+
+// Saves what the display shows of the window (ShowSettled). Black where a
+// window without a compositing manager should be opaque, and a toast or a stale
+// picture that stays over it, are faults.
+inline QStringList Shoot(QWidget* window, const QString& name, const QString& language) {
+  QStringList faults;
+  const ShownWindow shown = ShowSettled(window);
+  SavePicture(shown.shot, name, language);
+  if (!hvWindowsComposited() && BlackShare(shown.shot) > 0.1)
     faults << QString("%1 paints black without a compositor").arg(name);
-  if (foreign > kForeign)
-    faults << QString("%1: %2 % of the window shows something else").arg(name).arg(foreign * 100.0, 0, 'f', 1);
-  return faults + LookFaults(window) + ContrastFaults(window, own) + HeightFaults(window);
+  if (shown.foreign > kMaxForeignShare)
+    faults << QString("%1: %2 % of the window shows something else").arg(name).arg(shown.foreign * 100.0, 0, 'f', 1);
+  return faults + LookFaults(window) + ContrastFaults(window, shown.own) + IconFaults(window, shown.shot) +
+         HeightFaults(window);
 }
 
 }  // namespace screens
