@@ -129,8 +129,9 @@ INSTANTIATE_TEST_SUITE_P(Languages, MainWindowLooks, ::testing::Values("en", "de
 
 // The least share of a button's pixels that must change clearly between two of
 // its looks (normal, under the pointer, pressed) for a person to tell them
-// apart: a square filled behind the glyph changes most of them, a glyph that
-// only changes its colour a tenth or more.
+// apart at a glance: a square filled behind the glyph (as the close button's)
+// changes most of them; a thin glyph that only takes another colour (the
+// minimise dash is a twentieth of its button) is not enough.
 constexpr double kMinLookChange = 0.08;
 
 // The bar as its window paints it, in the display's pixels.
@@ -198,9 +199,8 @@ QStringList StateLookFaults(QWidget* bar, const QList<QPushButton*>& buttons, co
 }
 
 // Each title-bar button's glyph in its normal state stands out from the bar at
-// 3:1 or more, as the display shows the bar.
-QStringList BarContrastFaults(QWidget* bar, const QList<QPushButton*>& buttons) {
-  const QImage shot = screens::ShowSettled(bar->window()).shot;
+// 3:1 or more, as the display shows the bar (`shot`, from ShowSettled).
+QStringList BarContrastFaults(QWidget* bar, const QList<QPushButton*>& buttons, const QImage& shot) {
   const QRgb ground = screens::MostCommonColour(screens::ShownPart(bar, shot));
   QStringList faults;
   for (QPushButton* b : buttons) {
@@ -233,8 +233,9 @@ TEST(MainWindowTitleBar, ButtonsStandOutFromTheBarInEveryState) {
   const QList<QPushButton*> shown = {button("btnFileOpen"), button("btnHelp"), button("btnSet"),
                                      button("btnMin"),      button("btnMax"),  button("btnClose")};
   for (QPushButton* b : shown) ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
-  EXPECT_EQ(screens::Shoot(&window, "mainwindow-titlebar", "en"), QStringList());
-  EXPECT_EQ(BarContrastFaults(bar, shown), QStringList());
+  screens::ShownWindow seen;
+  EXPECT_EQ(screens::Shoot(&window, "mainwindow-titlebar", "en", &seen), QStringList());
+  EXPECT_EQ(BarContrastFaults(bar, shown, seen.shot), QStringList());
   EXPECT_EQ(StateLookFaults(bar, shown, "titlebar"), QStringList());
 
   update_test::HelpBadge badge(&window, button("btnHelp"));
@@ -242,8 +243,8 @@ TEST(MainWindowTitleBar, ButtonsStandOutFromTheBarInEveryState) {
   button("btnMax")->hide();  // as a maximised window shows its buttons
   button("btnRestore")->show();
   const QList<QPushButton*> second = {button("btnHelp"), button("btnRestore")};
-  EXPECT_EQ(screens::Shoot(&window, "mainwindow-titlebar-badge-maximised", "en"), QStringList());
-  EXPECT_EQ(BarContrastFaults(bar, second), QStringList());
+  EXPECT_EQ(screens::Shoot(&window, "mainwindow-titlebar-badge-maximised", "en", &seen), QStringList());
+  EXPECT_EQ(BarContrastFaults(bar, second, seen.shot), QStringList());
   EXPECT_EQ(StateLookFaults(bar, second, "titlebar-badge-maximised"), QStringList());
 }
 

@@ -15,11 +15,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QTest>
 
@@ -97,8 +100,9 @@ inline QStringList ContrastFaults(QWidget* window, const QImage& own) {
   return faults;
 }
 
-// The least contrast a control drawn as a picture (a button's glyph with no
-// text) needs against what it is drawn on: the usual rule for controls.
+// The least contrast the picture that tells a control (a text-less button's
+// glyph, a check box's box, a field's frame) needs against what it is drawn on:
+// the usual rule for controls (texts need kMinTextContrast).
 constexpr double kMinIconContrast = 3.0;
 
 // What the display shows of a control (or of `area` of it, in its own
@@ -114,33 +118,81 @@ inline QImage ShownPart(QWidget* control, const QImage& shot, QRect area = QRect
                    qRound(area.height() * scale));
 }
 
-// Where a button draws its picture: its icon's square in its middle where it
-// has an icon (a frame the style draws around it is the button's, not the
-// picture's), else the whole button (a picture the style sheet gives fills it).
-inline QRect PictureArea(QAbstractButton* button) {
+// Where a control draws the picture that tells what it is: a text-less
+// button's icon square (a frame the style draws around it is the button's, not
+// the picture's) or its whole place (a picture the style sheet gives fills it),
+// a check box's or radio button's box, a list's drop-down arrow. Empty for a
+// control its text tells, and for a disabled one (greyed on purpose).
+inline QRect MarkArea(QWidget* w) {
+  if (!w->isEnabled()) return QRect();
+  QStyleOptionButton option;
+  option.initFrom(w);
+  if (qobject_cast<QCheckBox*>(w) != nullptr)
+    return w->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, w);
+  if (qobject_cast<QRadioButton*>(w) != nullptr)
+    return w->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, w);
+  if (auto* list = qobject_cast<QComboBox*>(w)) {
+    QStyleOptionComboBox combo;
+    combo.initFrom(list);
+    combo.editable = list->isEditable();
+    return w->style()->subControlRect(QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxArrow, w);
+  }
+  auto* button = qobject_cast<QAbstractButton*>(w);
+  if (button == nullptr || !button->text().trimmed().isEmpty()) return QRect();
   if (button->icon().isNull()) return button->rect();
   QRect square(QPoint(0, 0), button->iconSize());
   square.moveCenter(button->rect().center());
   return square & button->rect();
 }
 
-// How far a button's picture stands out, as the display shows it (`shot`),
-// from the ground it is drawn on: the most common colour of the button's place
-// (the bar or band under a button that paints no face of its own, else its face).
-inline double ShownIconContrast(QAbstractButton* button, const QImage& shot) {
-  return IconContrast(ShownPart(button, shot, PictureArea(button)), MostCommonColour(ShownPart(button, shot)));
-}
-
-// Buttons drawn as a picture alone (no text) too faint to be seen on what they
-// are drawn on, as the display shows the window (`shot`).
+// Controls whose picture (MarkArea) is too faint to be seen on what it is drawn
+// on: the most common colour of the control's place (the bar or band under a
+// button that paints no face of its own, else its face), as the display shows
+// the window (`shot`).
 inline QStringList IconFaults(QWidget* window, const QImage& shot) {
   QStringList faults;
-  for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-    // A disabled control is greyed on purpose.
-    if (!b->isVisible() || b->window() != window || !b->isEnabled() || !b->text().trimmed().isEmpty()) continue;
-    const double ratio = ShownIconContrast(b, shot);
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->window() != window) continue;
+    const QRect area = MarkArea(w);
+    if (area.isEmpty()) continue;
+    const double ratio = IconContrast(ShownPart(w, shot, area), MostCommonColour(ShownPart(w, shot)));
     if (ratio < kMinIconContrast)
-      faults << QString("%1 hard to see (contrast %2 on its ground)").arg(b->objectName()).arg(ratio, 0, 'f', 2);
+      faults << QString("%1 hard to see (contrast %2 on its ground)").arg(w->objectName()).arg(ratio, 0, 'f', 2);
+  }
+  return faults;
+}
+
+// Whether a widget is a field a person types in or picks from (a text field, a
+// list), not a part of one (an address field's octets).
+inline bool IsField(QWidget* w) {
+  if (qobject_cast<QLineEdit*>(w) == nullptr && qobject_cast<QComboBox*>(w) == nullptr) return false;
+  for (QWidget* p = w->parentWidget(); p != nullptr && p != w->window(); p = p->parentWidget()) {
+    if (qobject_cast<QLineEdit*>(p) != nullptr || qobject_cast<QComboBox*>(p) != nullptr) return false;
+  }
+  return true;
+}
+
+// How far a field stands out, as the display shows it (`shot`), from the
+// ground around it (the most common colour of its parent): by its face, or
+// else by its frame (its outermost logical pixel all round).
+inline double FieldContrast(QWidget* field, const QImage& shot) {
+  const QRgb ground = MostCommonColour(ShownPart(field->parentWidget(), shot));
+  QImage frame = ShownPart(field, shot);
+  const double byFace = ContrastRatio(MostCommonColour(frame), ground);
+  const int band = qMax(1, qRound(frame.width() / static_cast<qreal>(qMax(1, field->width()))));
+  QPainter(&frame).fillRect(frame.rect().adjusted(band, band, -band, -band), QColor(ground));
+  return qMax(byFace, IconContrast(frame, ground));
+}
+
+// Enabled fields that cannot be told from the ground around them, as the
+// display shows the window (`shot`).
+inline QStringList FieldFaults(QWidget* window, const QImage& shot) {
+  QStringList faults;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->window() != window || !w->isEnabled() || !IsField(w)) continue;
+    const double ratio = FieldContrast(w, shot);
+    if (ratio < kMinIconContrast)
+      faults << QString("%1 hard to tell from its ground (contrast %2)").arg(w->objectName()).arg(ratio, 0, 'f', 2);
   }
   return faults;
 }
@@ -345,19 +397,21 @@ inline ShownWindow ShowSettled(QWidget* window) {
   return shown;
 }
 
-// Saves what the display shows of the window (ShowSettled). Black where a
-// window without a compositing manager should be opaque, and a toast or a stale
-// picture that stays over it, are faults.
-inline QStringList Shoot(QWidget* window, const QString& name, const QString& language) {
+// Saves what the display shows of the window (ShowSettled; also handed back in
+// `seen` where given). Black where a window without a compositing manager
+// should be opaque, and a toast or a stale picture that stays over it, are
+// faults.
+inline QStringList Shoot(QWidget* window, const QString& name, const QString& language, ShownWindow* seen = nullptr) {
   QStringList faults;
   const ShownWindow shown = ShowSettled(window);
+  if (seen != nullptr) *seen = shown;
   SavePicture(shown.shot, name, language);
   if (!hvWindowsComposited() && BlackShare(shown.shot) > 0.1)
     faults << QString("%1 paints black without a compositor").arg(name);
   if (shown.foreign > kMaxForeignShare)
     faults << QString("%1: %2 % of the window shows something else").arg(name).arg(shown.foreign * 100.0, 0, 'f', 1);
   return faults + LookFaults(window) + ContrastFaults(window, shown.own) + IconFaults(window, shown.shot) +
-         HeightFaults(window);
+         FieldFaults(window, shown.shot) + HeightFaults(window);
 }
 
 }  // namespace screens

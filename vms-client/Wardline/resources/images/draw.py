@@ -267,8 +267,9 @@ def png_pictures():
     write("versioncheck_upgrade.png", png_bytes(status_badge(80, BLUE, "up")))
     write("loading_1.gif", gif_bytes(spinner(60, 8), 10))
     write("versioncheck_loading.gif", gif_bytes(spinner(48, 8), 10))
-    write("login_dropdown.png", png_bytes(chevron(12, False, GREY)))
-    write("login_dropup.png", png_bytes(chevron(12, True, GREY)))
+    # The settings page's language list, on its dark ground.
+    write("login_dropdown.png", png_bytes(chevron(12, False, GREY_L)))
+    write("login_dropup.png", png_bytes(chevron(12, True, GREY_L)))
     for state in ("normal", "hover", "press"):
         write("statusbar_min_%s.png" % state, png_bytes(title_button("min", state)))
         write("statusbar_restore_%s.png" % state, png_bytes(title_button("restore", state)))
@@ -355,7 +356,8 @@ def svg_pictures():
     write(d + "localLogo.svg", svg(24, monitor % (hexc(GREY), hexc(GREY))))
     write(d + "localLogoHover.svg", svg(24, monitor % (hexc(BLUE), hexc(BLUE))))
     write(d + "deleteDownload20Normal.svg", svg(20, '<path d="M4 5.5h12M8 5.5V4h4v1.5M5.5 5.5l.8 10.5h7.4l.8-10.5M8.5 8.5v5M11.5 8.5v5" fill="none" stroke="%s" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/>' % hexc(GREY)))
-    write(d + "dropDown.svg", svg(12, '<path d="M3 4.5L6 7.5 9 4.5" fill="none" stroke="%s" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/>' % hexc(GREY)))
+    # The lists' arrow, on their white face.
+    write(d + "dropDown.svg", svg(12, '<path d="M3 4.5L6 7.5 9 4.5" fill="none" stroke="%s" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/>' % hexc(DARK)))
 
 
 if __name__ == "__main__":
