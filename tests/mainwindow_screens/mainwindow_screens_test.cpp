@@ -103,7 +103,7 @@ TEST_P(MainWindowLooks, LoadingPageGaugesAndWelcomePage) {
   // The welcome page runs modally over the shade; looked at while it runs.
   QStringList welcomeFaults;
   QTimer::singleShot(0, [&] {
-    auto* page = window.findChild<AccountWelcomePageWidget*>("welcomePage");
+    auto* page = window.findChild<AccountWelcomePageWidget*>();
     if (page == nullptr) return;
     if (!QTest::qWaitForWindowExposed(page)) {
       welcomeFaults << "the welcome page did not show";
@@ -243,7 +243,8 @@ TEST(MainWindowTitleBar, ButtonsStandOutFromTheBarInEveryState) {
   button("btnMax")->hide();  // as a maximised window shows its buttons
   button("btnRestore")->show();
   const QList<QPushButton*> second = {button("btnHelp"), button("btnRestore")};
-  EXPECT_EQ(screens::Shoot(&window, "mainwindow-titlebar-badge-maximised", "en", &seen), QStringList());
+  seen = screens::ShowSettled(&window);  // the rest of the window as before: the bar alone is saved
+  screens::SavePicture(screens::ShownPart(bar, seen.shot), "titlebar-badge-maximised", "en");
   EXPECT_EQ(BarContrastFaults(bar, second, seen.shot), QStringList());
   EXPECT_EQ(StateLookFaults(bar, second, "titlebar-badge-maximised"), QStringList());
 }

@@ -129,8 +129,8 @@ Wardline::Wardline(HvSplashScreen* splashScreen, ShellSession* shellSession, QWi
   connect(ui->btnRestore, SIGNAL(clicked()), this, SLOT(slotRestoreButtonClick()));
   connect(ui->btnFileOpen, SIGNAL(clicked()), this, SLOT(slotOpenFileButtonClick()));
   connect(&welcomeTimer, SIGNAL(timeout()), this, SLOT(slotShowWelcomePageTimer()));
+  // Keeps its form's name: the style sheet gives its look by that name.
   welcomePage = new AccountWelcomePageWidget(this);
-  welcomePage->setObjectName("welcomePage");
   setupTrayIcon();
   createGauges();
 
