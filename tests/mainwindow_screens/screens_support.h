@@ -165,7 +165,7 @@ inline QStringList IconFaults(QWidget* window, const QImage& shot) {
 // Whether a widget is a field a person types in or picks from (a text field, a
 // list), not a part of one (an address field's octets).
 inline bool IsField(QWidget* w) {
-  if (qobject_cast<QLineEdit*>(w) == nullptr && qobject_cast<QComboBox*>(w) == nullptr) return false;
+  if (w->isWindow() || (qobject_cast<QLineEdit*>(w) == nullptr && qobject_cast<QComboBox*>(w) == nullptr)) return false;
   for (QWidget* p = w->parentWidget(); p != nullptr && p != w->window(); p = p->parentWidget()) {
     if (qobject_cast<QLineEdit*>(p) != nullptr || qobject_cast<QComboBox*>(p) != nullptr) return false;
   }
