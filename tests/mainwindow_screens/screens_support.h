@@ -15,11 +15,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QTest>
 
@@ -93,6 +96,103 @@ inline QStringList ContrastFaults(QWidget* window, const QImage& own) {
     if (!w->isVisible() || w->window() != window) continue;
     const QString fault = FaintTextFault(w, whole, window->rect(), w->mapTo(window, QPoint(0, 0)));
     if (!fault.isEmpty()) faults << fault;
+  }
+  return faults;
+}
+
+// The least contrast the picture that tells a control (a text-less button's
+// glyph, a check box's box, a field's frame) needs against what it is drawn on:
+// the usual rule for controls (texts need kMinTextContrast).
+constexpr double kMinIconContrast = 3.0;
+
+// What the display shows of a control (or of `area` of it, in its own
+// coordinates): its part of `shot` (what the display shows of its window's
+// frame, as GrabFromDisplay gives it).
+inline QImage ShownPart(QWidget* control, const QImage& shot, QRect area = QRect()) {
+  if (area.isNull()) area = control->rect();
+  QWidget* window = control->window();
+  const DisplayPlace place = PlaceOnDisplay(window);
+  const qreal scale = shot.width() / static_cast<qreal>(qMax(1, place.frame.width()));
+  const QPoint at = control->mapTo(window, area.topLeft()) + (place.window.topLeft() - place.frame.topLeft());
+  return shot.copy(qRound(at.x() * scale), qRound(at.y() * scale), qRound(area.width() * scale),
+                   qRound(area.height() * scale));
+}
+
+// Where a control draws the picture that tells what it is: a text-less
+// button's icon square (a frame the style draws around it is the button's, not
+// the picture's) or its whole place (a picture the style sheet gives fills it),
+// a check box's or radio button's box, a list's drop-down arrow. Empty for a
+// control its text tells, and for a disabled one (greyed on purpose).
+inline QRect MarkArea(QWidget* w) {
+  if (!w->isEnabled()) return QRect();
+  QStyleOptionButton option;
+  option.initFrom(w);
+  if (qobject_cast<QCheckBox*>(w) != nullptr)
+    return w->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, w);
+  if (qobject_cast<QRadioButton*>(w) != nullptr)
+    return w->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, w);
+  if (auto* list = qobject_cast<QComboBox*>(w)) {
+    QStyleOptionComboBox combo;
+    combo.initFrom(list);
+    combo.editable = list->isEditable();
+    return w->style()->subControlRect(QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxArrow, w);
+  }
+  auto* button = qobject_cast<QAbstractButton*>(w);
+  if (button == nullptr || !button->text().trimmed().isEmpty()) return QRect();
+  if (button->icon().isNull()) return button->rect();
+  QRect square(QPoint(0, 0), button->iconSize());
+  square.moveCenter(button->rect().center());
+  return square & button->rect();
+}
+
+// Controls whose picture (MarkArea) is too faint to be seen on what it is drawn
+// on: the most common colour of the control's place (the bar or band under a
+// button that paints no face of its own, else its face), as the display shows
+// the window (`shot`).
+inline QStringList IconFaults(QWidget* window, const QImage& shot) {
+  QStringList faults;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->window() != window) continue;
+    const QRect area = MarkArea(w);
+    if (area.isEmpty()) continue;
+    const double ratio = IconContrast(ShownPart(w, shot, area), MostCommonColour(ShownPart(w, shot)));
+    if (ratio < kMinIconContrast)
+      faults << QString("%1 hard to see (contrast %2 on its ground)").arg(w->objectName()).arg(ratio, 0, 'f', 2);
+  }
+  return faults;
+}
+
+// Whether a widget is a field a person types in or picks from (a text field, a
+// list), not a part of one (an address field's octets).
+inline bool IsField(QWidget* w) {
+  if (w->isWindow() || (qobject_cast<QLineEdit*>(w) == nullptr && qobject_cast<QComboBox*>(w) == nullptr)) return false;
+  for (QWidget* p = w->parentWidget(); p != nullptr && p != w->window(); p = p->parentWidget()) {
+    if (qobject_cast<QLineEdit*>(p) != nullptr || qobject_cast<QComboBox*>(p) != nullptr) return false;
+  }
+  return true;
+}
+
+// How far a field stands out, as the display shows it (`shot`), from the
+// ground around it (the most common colour of its parent): by its face, or
+// else by its frame (its outermost logical pixel all round).
+inline double FieldContrast(QWidget* field, const QImage& shot) {
+  const QRgb ground = MostCommonColour(ShownPart(field->parentWidget(), shot));
+  QImage frame = ShownPart(field, shot);
+  const double byFace = ContrastRatio(MostCommonColour(frame), ground);
+  const int band = qMax(1, qRound(frame.width() / static_cast<qreal>(qMax(1, field->width()))));
+  QPainter(&frame).fillRect(frame.rect().adjusted(band, band, -band, -band), QColor(ground));
+  return qMax(byFace, IconContrast(frame, ground));
+}
+
+// Enabled fields that cannot be told from the ground around them, as the
+// display shows the window (`shot`).
+inline QStringList FieldFaults(QWidget* window, const QImage& shot) {
+  QStringList faults;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->window() != window || !w->isEnabled() || !IsField(w)) continue;
+    const double ratio = FieldContrast(w, shot);
+    if (ratio < kMinIconContrast)
+      faults << QString("%1 hard to tell from its ground (contrast %2)").arg(w->objectName()).arg(ratio, 0, 'f', 2);
   }
   return faults;
 }
@@ -194,6 +294,15 @@ inline QStringList LookFaults(QWidget* window) {
 // What the window paints itself, at the scale of the display.
 inline QImage OwnPicture(QWidget* window) { return window->grab().toImage(); }
 
+// A control's part of its window's own picture (`own`, from OwnPicture).
+inline QImage OwnPart(QWidget* control, const QImage& own) {
+  QWidget* window = control->window();
+  const QPoint at = control->mapTo(window, QPoint(0, 0));
+  const qreal scale = own.width() / static_cast<qreal>(qMax(1, window->width()));
+  return own.copy(qRound(at.x() * scale), qRound(at.y() * scale), qRound(control->width() * scale),
+                  qRound(control->height() * scale));
+}
+
 // The share of the window's own opaque pixels (`own`, from OwnPicture) that
 // the display shows otherwise in the window's place inside `shot` (what the
 // display shows of the window's frame): another window over it (a toast, a
@@ -253,42 +362,56 @@ inline void SavePicture(const QImage& picture, const QString& name, const QStrin
 inline QStringList ShootControl(QWidget* control, const QString& name, const QString& language) {
   QWidget* window = control->window();
   const QImage own = OwnPicture(window).convertToFormat(QImage::Format_RGB32);
-  const QPoint at = control->mapTo(window, QPoint(0, 0));
-  const qreal scale = own.width() / static_cast<qreal>(qMax(1, window->width()));
-  SavePicture(own.copy(qRound(at.x() * scale), qRound(at.y() * scale), qRound(control->width() * scale),
-                       qRound(control->height() * scale)),
-              name, language);
-  const QString fault = FaintTextFault(control, own, window->rect(), at);
+  SavePicture(OwnPart(control, own), name, language);
+  const QString fault = FaintTextFault(control, own, window->rect(), control->mapTo(window, QPoint(0, 0)));
   return fault.isEmpty() ? QStringList() : QStringList(name + ": " + fault);
 }
 
-// Saves what the display shows of the window; without a compositing manager a
-// frameless window must be opaque: no black band where a shadow was meant. A
-// window manager maps and places a window, and a compositing manager draws it,
-// in their own time: the display is read again as events arrive until it shows
-// the window's own picture (at most a few seconds). A toast or a stale picture
-// that stays over it is a fault.
-inline QStringList Shoot(QWidget* window, const QString& name, const QString& language) {
-  const double kForeign = 0.005;  // what may differ (a blinking cursor, a moving gauge)
-  QStringList faults;
-  QImage own;
-  QImage shot;
+// What of a window's picture the display may show otherwise (a blinking cursor,
+// a moving gauge).
+constexpr double kMaxForeignShare = 0.005;
+
+// What the display shows of a window and what the window paints itself.
+struct ShownWindow {
+  QImage own;   // OwnPicture
+  QImage shot;  // GrabFromDisplay
   double foreign = 1.0;
-  const auto shown = [&] {
-    own = OwnPicture(window);
-    shot = GrabFromDisplay(window);
-    foreign = ForeignShare(window, own, shot);
-    const bool opaque = hvWindowsComposited() || BlackShare(shot) <= 0.1;
-    return opaque && foreign <= kForeign;
+};
+
+// The window as the display shows it once it shows the window's own picture: a
+// window manager maps and places a window, and a compositing manager draws it,
+// in their own time, so the display is read again as events arrive (at most a
+// few seconds). Without a compositing manager a frameless window must be
+// opaque: no black band where a shadow was meant.
+inline ShownWindow ShowSettled(QWidget* window) {
+  ShownWindow shown;
+  const auto settled = [&] {
+    shown.own = OwnPicture(window);
+    shown.shot = GrabFromDisplay(window);
+    shown.foreign = ForeignShare(window, shown.own, shown.shot);
+    const bool opaque = hvWindowsComposited() || BlackShare(shown.shot) <= 0.1;
+    return opaque && shown.foreign <= kMaxForeignShare;
   };
   QApplication::processEvents();
-  if (!shown()) static_cast<void>(QTest::qWaitFor(shown, 5000));
-  SavePicture(shot, name, language);
-  if (!hvWindowsComposited() && BlackShare(shot) > 0.1)
+  if (!settled()) static_cast<void>(QTest::qWaitFor(settled, 5000));
+  return shown;
+}
+
+// Saves what the display shows of the window (ShowSettled; also handed back in
+// `seen` where given). Black where a window without a compositing manager
+// should be opaque, and a toast or a stale picture that stays over it, are
+// faults.
+inline QStringList Shoot(QWidget* window, const QString& name, const QString& language, ShownWindow* seen = nullptr) {
+  QStringList faults;
+  const ShownWindow shown = ShowSettled(window);
+  if (seen != nullptr) *seen = shown;
+  SavePicture(shown.shot, name, language);
+  if (!hvWindowsComposited() && BlackShare(shown.shot) > 0.1)
     faults << QString("%1 paints black without a compositor").arg(name);
-  if (foreign > kForeign)
-    faults << QString("%1: %2 % of the window shows something else").arg(name).arg(foreign * 100.0, 0, 'f', 1);
-  return faults + LookFaults(window) + ContrastFaults(window, own) + HeightFaults(window);
+  if (shown.foreign > kMaxForeignShare)
+    faults << QString("%1: %2 % of the window shows something else").arg(name).arg(shown.foreign * 100.0, 0, 'f', 1);
+  return faults + LookFaults(window) + ContrastFaults(window, shown.own) + IconFaults(window, shown.shot) +
+         FieldFaults(window, shown.shot) + HeightFaults(window);
 }
 
 }  // namespace screens

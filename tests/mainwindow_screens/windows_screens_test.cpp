@@ -263,16 +263,7 @@ double FocusChange(QWidget* control) {
   control->setFocus(Qt::TabFocusReason);
   QApplication::processEvents();
   const QImage after = control->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-  if (before.size() != after.size() || before.isNull()) return 0.0;
-  long changed = 0;
-  for (int y = 0; y < before.height(); ++y) {
-    for (int x = 0; x < before.width(); ++x) {
-      const QRgb a = before.pixel(x, y);
-      const QRgb b = after.pixel(x, y);
-      if (qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 60) ++changed;
-    }
-  }
-  return static_cast<double>(changed) / (before.width() * before.height());
+  return screens::ChangedShare(before, after);
 }
 
 // The system settings page as a keyboard user meets it (every control shows

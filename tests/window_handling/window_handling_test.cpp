@@ -17,14 +17,11 @@
 #include <QScreen>
 #include <QTest>
 
-#include <memory>
-
 #include "shell/QtLeakSuppressions.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/ProgramMain.h"
-#include "shell/update/SelfUpdateController.h"
-#include "shell_update/fake_update_context.h"
+#include "shell_update/help_badge.h"
 
 namespace {
 
@@ -141,29 +138,6 @@ QList<QRect> Places(QWidget* bar) {
   return places;
 }
 
-// The update badge on the help button, put on as a version check that finds a
-// newer optional version puts it (the badge alone, no update page offered).
-class HelpBadge {
- public:
-  HelpBadge(Wardline* window, QPushButton* help) {
-    updates_.info.versionCode = updates_.own + 1;
-    updates_.info.upgradeLevel = kUpgradeLevelOptional;
-    SelfUpdateController::Host host;
-    host.window = window;
-    host.helpButton = help;
-    host.updatePageAllowed = [] { return false; };
-    controller_ = std::make_unique<SelfUpdateController>(&updates_, host, window);
-  }
-  void Put() {
-    controller_->slotCheckNewestAppVersion();
-    controller_->slotCheckNewestVersion(controller_->checkRequestId(), 0, 0, 0);
-  }
-
- private:
-  update_test::FakeUpdateContext updates_;
-  std::unique_ptr<SelfUpdateController> controller_;
-};
-
 // Whether the display comes to show the widget as it paints itself.
 bool ShownAsPainted(QWidget* w) {
   return QTest::qWaitFor(
@@ -182,7 +156,7 @@ TEST_F(WindowHandling, TheHelpBadgeComesAndGoesWithoutLeavingCopies) {
   auto* help = window.findChild<QPushButton*>("btnHelp");
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(help, nullptr);
-  HelpBadge badge(&window, help);
+  update_test::HelpBadge badge(&window, help);
   const auto shownAsPainted = [&] { return ShownAsPainted(bar); };
   window.slotShowCEF(0);  // the front end's page: the title bar's buttons
   ASSERT_TRUE(help->isVisible());
@@ -239,7 +213,7 @@ TEST_F(WindowHandling, ThePageBringsTheTitleButtonsWithoutMovingTheShownOnes) {
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(help, nullptr);
     window.findChild<QAbstractButton*>("btnClose")->show();  // as at the end of the loading page
-    HelpBadge badge(&window, help);
+    update_test::HelpBadge badge(&window, help);
     if (badgeFirst) badge.Put();
     ASSERT_TRUE(ShownAsPainted(bar));  // the loading page's bar, settled
     ShownMoves moves(bar);

@@ -16,7 +16,7 @@ namespace {
 const char kOctetPattern[] = "([0-9]|[1-9][0-9]|1[0-9][0-9]|2[0-4][0-9]|25[0-5])";
 const char kAddressPattern[] =
     "\\A\\b(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\b\\z";
-const char kBlurredStyle[] = "HvInputIpLineEdit{border:1px solid #626870;border-radius:3px;} QLineEdit{color:#FFFFFF;}";
+const char kBlurredStyle[] = "HvInputIpLineEdit{border:1px solid #9aa3ad;border-radius:3px;} QLineEdit{color:#FFFFFF;}";
 const char kFocusedStyle[] = "HvInputIpLineEdit{border:1px solid #0492EB;border-radius:3px;} QLineEdit{color:#FFFFFF;}";
 constexpr int kLast = 3;
 

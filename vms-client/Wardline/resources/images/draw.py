@@ -267,8 +267,9 @@ def png_pictures():
     write("versioncheck_upgrade.png", png_bytes(status_badge(80, BLUE, "up")))
     write("loading_1.gif", gif_bytes(spinner(60, 8), 10))
     write("versioncheck_loading.gif", gif_bytes(spinner(48, 8), 10))
-    write("login_dropdown.png", png_bytes(chevron(12, False, GREY)))
-    write("login_dropup.png", png_bytes(chevron(12, True, GREY)))
+    # The settings page's language list, on its dark ground.
+    write("login_dropdown.png", png_bytes(chevron(12, False, GREY_L)))
+    write("login_dropup.png", png_bytes(chevron(12, True, GREY_L)))
     for state in ("normal", "hover", "press"):
         write("statusbar_min_%s.png" % state, png_bytes(title_button("min", state)))
         write("statusbar_restore_%s.png" % state, png_bytes(title_button("restore", state)))
@@ -298,7 +299,10 @@ def svg(size, body):
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n%s\n</svg>\n'
             % (size, size, size, size, body))
 
-STATE = {"Normal": DARK, "Hover": BLUE, "Press": BLUE_D}
+# The title bars are dark (#24262A): a button's glyph is light in its normal
+# state, as the close button's cross, and white on a filled square under the
+# pointer and while pressed, accent blue where the close button's is red.
+TITLE_STATE = {"Normal": (GREY_L, None), "Hover": (WHITE, BLUE), "Press": (WHITE, BLUE_D)}
 
 def svg_pictures():
     d = "OMNEL_VMS/"
@@ -323,10 +327,13 @@ def svg_pictures():
     write(d + "closeNormal.svg", svg(24, cross % hexc(GREY_L)))  # readable on dark and light bars
     write(d + "closeHover.svg", svg(24, '<rect width="24" height="24" rx="4" fill="%s"/>' % hexc(RED) + cross % "#ffffff"))
     write(d + "closePress.svg", svg(24, '<rect width="24" height="24" rx="4" fill="%s"/>' % hexc(RED_D) + cross % "#ffffff"))
-    for state, col in STATE.items():
-        bg = '' if state == "Normal" else '<rect width="24" height="24" rx="4" fill="%s"/>' % ("#e6eefa" if state == "Hover" else "#ccddf5")
+    for state, (col, ground) in TITLE_STATE.items():
+        bg = '' if ground is None else '<rect width="24" height="24" rx="4" fill="%s"/>' % hexc(ground)
         c = hexc(col)
         write(d + "max%s.svg" % state, svg(24, bg + '<rect x="7" y="7" width="10" height="10" rx="1" fill="none" stroke="%s" stroke-width="1.5"/>' % c))
+        # Restore: the window in front of the one it restores to.
+        write(d + "restore%s.svg" % state, svg(24, bg + '<rect x="6" y="9" width="9" height="9" rx="1" fill="none" stroke="%s" stroke-width="1.5"/>'
+              '<path d="M9 6.75h8.25V15" fill="none" stroke="%s" stroke-width="1.5" stroke-linejoin="round"/>' % (c, c)))
         write(d + "min%s.svg" % state, svg(24, bg + '<path d="M6 12h12" stroke="%s" stroke-width="1.6" stroke-linecap="round"/>' % c))
         write(d + "file%s.svg" % state, svg(24, bg + '<path d="M4 7.5A1.5 1.5 0 0 1 5.5 6h4l2 2h7A1.5 1.5 0 0 1 20 9.5v7A1.5 1.5 0 0 1 18.5 18h-13A1.5 1.5 0 0 1 4 16.5z" fill="none" stroke="%s" stroke-width="1.5" stroke-linejoin="round"/>' % c))
         teeth = "".join('<rect x="10.75" y="3.5" width="2.5" height="4" rx="0.6" fill="%s" transform="rotate(%d 12 12)"/>' % (c, a) for a in range(0, 360, 45))
@@ -338,6 +345,10 @@ def svg_pictures():
         write(d + "help%s.svg" % state, svg(24, bg + '<circle cx="12" cy="12" r="8" fill="none" stroke="%s" stroke-width="1.5"/>'
               '<path d="M9.6 9.6a2.4 2.4 0 1 1 3.4 2.2c-.7.3-1 .8-1 1.5v.5" fill="none" stroke="%s" stroke-width="1.5" stroke-linecap="round"/>'
               '<circle cx="12" cy="16.6" r="1" fill="%s"/>' % (c, c, c)))
+    # The update window's minimise button (its title bar is lighter): grey squares under the pointer.
+    for state, col, ground in (("Normal", GREY_L, None), ("Hover", WHITE, (0x5A, 0x63, 0x6E)), ("Press", WHITE, (0x2F, 0x35, 0x3C))):
+        bg = '' if ground is None else '<rect width="24" height="24" rx="4" fill="%s"/>' % hexc(ground)
+        write(d + "minLight%s.svg" % state, svg(24, bg + '<path d="M6 12h12" stroke="%s" stroke-width="1.6" stroke-linecap="round"/>' % hexc(col)))
     cloud = '<path d="M7 18a4 4 0 0 1-.6-7.95A5.5 5.5 0 0 1 17 9.5a4.25 4.25 0 0 1 0 8.5z" fill="none" stroke="%s" stroke-width="1.6" stroke-linejoin="round"/>'
     write(d + "cloudLogo.svg", svg(24, cloud % hexc(GREY)))
     write(d + "cloudLogoHover.svg", svg(24, cloud % hexc(BLUE)))
@@ -345,7 +356,8 @@ def svg_pictures():
     write(d + "localLogo.svg", svg(24, monitor % (hexc(GREY), hexc(GREY))))
     write(d + "localLogoHover.svg", svg(24, monitor % (hexc(BLUE), hexc(BLUE))))
     write(d + "deleteDownload20Normal.svg", svg(20, '<path d="M4 5.5h12M8 5.5V4h4v1.5M5.5 5.5l.8 10.5h7.4l.8-10.5M8.5 8.5v5M11.5 8.5v5" fill="none" stroke="%s" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/>' % hexc(GREY)))
-    write(d + "dropDown.svg", svg(12, '<path d="M3 4.5L6 7.5 9 4.5" fill="none" stroke="%s" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/>' % hexc(GREY)))
+    # The lists' arrow, on their white face.
+    write(d + "dropDown.svg", svg(12, '<path d="M3 4.5L6 7.5 9 4.5" fill="none" stroke="%s" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/>' % hexc(DARK)))
 
 
 if __name__ == "__main__":

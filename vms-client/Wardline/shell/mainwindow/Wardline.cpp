@@ -65,19 +65,29 @@ const char kFrameStyle[] =
     "QLabel#stLogo { image: url(:/Wardline/Resources/OMNEL_VMS/OMNELVMSLog.svg); }"
     "QWidget#topWidget QPushButton { min-height: 0px; padding: 0px; border: none;"
     " background: transparent; }"
+    // Each button's look in its three states, the pressed one last (a pressed
+    // button is also under the pointer).
     "QPushButton#btnFileOpen { image: url(:/Wardline/Resources/OMNEL_VMS/fileNormal.svg); }"
     "QPushButton#btnFileOpen:hover { image: url(:/Wardline/Resources/OMNEL_VMS/fileHover.svg); }"
+    "QPushButton#btnFileOpen:pressed { image: url(:/Wardline/Resources/OMNEL_VMS/filePress.svg); }"
     "QPushButton#btnHelp { image: url(:/Wardline/Resources/OMNEL_VMS/helpNormal.svg); }"
     "QPushButton#btnHelp:hover { image: url(:/Wardline/Resources/OMNEL_VMS/helpHover.svg); }"
     "QPushButton#btnHelp:pressed { image: url(:/Wardline/Resources/OMNEL_VMS/helpPress.svg); }"
     "QPushButton#btnSet { image: url(:/Wardline/Resources/OMNEL_VMS/settingNormal.svg); }"
     "QPushButton#btnSet:hover { image: url(:/Wardline/Resources/OMNEL_VMS/settingHover.svg); }"
+    "QPushButton#btnSet:pressed { image: url(:/Wardline/Resources/OMNEL_VMS/settingPress.svg); }"
     "QPushButton#btnMin { image: url(:/Wardline/Resources/OMNEL_VMS/minNormal.svg); }"
     "QPushButton#btnMin:hover { image: url(:/Wardline/Resources/OMNEL_VMS/minHover.svg); }"
+    "QPushButton#btnMin:pressed { image: url(:/Wardline/Resources/OMNEL_VMS/minPress.svg); }"
     "QPushButton#btnMax { image: url(:/Wardline/Resources/OMNEL_VMS/maxNormal.svg); }"
     "QPushButton#btnMax:hover { image: url(:/Wardline/Resources/OMNEL_VMS/maxHover.svg); }"
+    "QPushButton#btnMax:pressed { image: url(:/Wardline/Resources/OMNEL_VMS/maxPress.svg); }"
+    "QPushButton#btnRestore { image: url(:/Wardline/Resources/OMNEL_VMS/restoreNormal.svg); }"
+    "QPushButton#btnRestore:hover { image: url(:/Wardline/Resources/OMNEL_VMS/restoreHover.svg); }"
+    "QPushButton#btnRestore:pressed { image: url(:/Wardline/Resources/OMNEL_VMS/restorePress.svg); }"
     "QPushButton#btnClose { image: url(:/Wardline/Resources/OMNEL_VMS/closeNormal.svg); }"
-    "QPushButton#btnClose:hover { image: url(:/Wardline/Resources/OMNEL_VMS/closeHover.svg); }";
+    "QPushButton#btnClose:hover { image: url(:/Wardline/Resources/OMNEL_VMS/closeHover.svg); }"
+    "QPushButton#btnClose:pressed { image: url(:/Wardline/Resources/OMNEL_VMS/closePress.svg); }";
 
 }  // namespace
 
@@ -119,8 +129,8 @@ Wardline::Wardline(HvSplashScreen* splashScreen, ShellSession* shellSession, QWi
   connect(ui->btnRestore, SIGNAL(clicked()), this, SLOT(slotRestoreButtonClick()));
   connect(ui->btnFileOpen, SIGNAL(clicked()), this, SLOT(slotOpenFileButtonClick()));
   connect(&welcomeTimer, SIGNAL(timeout()), this, SLOT(slotShowWelcomePageTimer()));
+  // Keeps its form's name: the style sheet gives its look by that name.
   welcomePage = new AccountWelcomePageWidget(this);
-  welcomePage->setObjectName("welcomePage");
   setupTrayIcon();
   createGauges();
 

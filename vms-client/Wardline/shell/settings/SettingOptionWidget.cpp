@@ -37,7 +37,7 @@ const char kPageLook[] =
     "SettingOptionWidget{ background: #3d454e;}"
     "#columnWidget QLabel, #columnWidget QRadioButton, #columnWidget QCheckBox, QLabel#labelError{"
     " color: rgba(255,255,255,0.8); font-size: 14px; background: transparent;}"
-    "#columnWidget QLineEdit{ color: #FFFFFF; background: transparent; border: 1px solid rgba(255,255,255,0.24);"
+    "#columnWidget QLineEdit{ color: #FFFFFF; background: transparent; border: 1px solid #9aa3ad;"
     " border-radius: 3px;}"
     "QPushButton#btnClose{ border: none; background: transparent; padding: 0px; min-height: 0px;"
     " image: url(:/Wardline/Resources/OMNEL_VMS/closeNormal.svg);}"
