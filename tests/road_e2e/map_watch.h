@@ -1,9 +1,9 @@
-// Test support: the windows the X server maps on the display's root (top-level
-// windows, or the frames a window manager puts around them), watched on a
-// connection and a thread of its own from before the program starts until
-// Stop. For each, the window it shows (itself, or the one the manager
-// reparented into that frame) and that window's process (_NET_WM_PID) and
-// class (WM_CLASS), read as the notice arrives, while the window still lives.
+// Test support: the windows the X server maps on the display's root, its
+// top-level windows (on a display without a window manager: with one, the
+// root's children are the manager's frames), watched on a connection and a
+// thread of its own from before the program starts until Stop. For each, its
+// process (_NET_WM_PID) and class (WM_CLASS), read as the notice arrives,
+// while the window still lives.
 #pragma once
 #include <QByteArray>
 #include <QList>
@@ -16,7 +16,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -24,16 +23,11 @@ namespace road {
 
 struct ShownWindow {
   uint32_t window = 0;  // mapped on the root
-  uint32_t client = 0;  // the window it shows: itself, or the one in its frame
-  qint64 pid = 0;       // the client's _NET_WM_PID, 0 without one
-  QByteArray wm_class;  // the client's WM_CLASS, its parts joined by a blank
+  qint64 pid = 0;       // its _NET_WM_PID, 0 without one
+  QByteArray wm_class;  // its WM_CLASS, the parts joined by a blank
 
   QString Describe() const {
-    return QString("0x%1 (showing 0x%2, pid %3, class \"%4\")")
-        .arg(window, 0, 16)
-        .arg(client, 0, 16)
-        .arg(pid)
-        .arg(QString::fromLatin1(wm_class));
+    return QString("0x%1 (pid %2, class \"%3\")").arg(window, 0, 16).arg(pid).arg(QString::fromLatin1(wm_class));
   }
 };
 
@@ -110,28 +104,21 @@ class RootMapWatch {
     }
   }
 
-  // Only the server's own notices: one another client sends proves nothing.
   void Take(const xcb_generic_event_t* event) {
-    if (event->response_type == XCB_REPARENT_NOTIFY) {
-      const auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
-      if (e->event == root_ && e->parent != root_) framed_[e->parent] = e->window;
-    } else if (event->response_type == XCB_MAP_NOTIFY) {
-      const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-      if (e->event != root_) return;
-      ShownWindow s;
-      s.window = e->window;
-      const auto frame = framed_.find(e->window);
-      s.client = frame != framed_.end() ? frame->second : e->window;
-      const QByteArray pid = Property(s.client, pid_atom_, XCB_ATOM_CARDINAL);
-      if (pid.size() == 4) {
-        uint32_t value = 0;
-        std::memcpy(&value, pid.constData(), 4);
-        s.pid = value;
-      }
-      s.wm_class = Property(s.client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).replace('\0', ' ').trimmed();
-      std::lock_guard<std::mutex> hold(lock_);
-      shown_.append(s);
+    if (event->response_type != XCB_MAP_NOTIFY) return;  // the server's own notice, not one a client sent
+    const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+    if (e->event != root_) return;
+    ShownWindow s;
+    s.window = e->window;
+    const QByteArray pid = Property(s.window, pid_atom_, XCB_ATOM_CARDINAL);
+    if (pid.size() == 4) {
+      uint32_t value = 0;
+      std::memcpy(&value, pid.constData(), 4);
+      s.pid = value;
     }
+    s.wm_class = Property(s.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).replace('\0', ' ').trimmed();
+    std::lock_guard<std::mutex> hold(lock_);
+    shown_.append(s);
   }
 
   QByteArray Property(uint32_t window, xcb_atom_t name, xcb_atom_t type) {
@@ -151,7 +138,6 @@ class RootMapWatch {
   xcb_atom_t pid_atom_ = XCB_ATOM_NONE;
   int stop_[2] = {-1, -1};
   std::thread thread_;
-  std::map<uint32_t, uint32_t> framed_;  // frame -> the window reparented into it (the thread's alone)
   std::mutex lock_;
   QList<ShownWindow> shown_;  // guarded by lock_
 };
