@@ -111,16 +111,22 @@ function(hv_test_executable target)
     PROPERTIES LABELS "${target};${A_LABELS}" TIMEOUT 120)
 endfunction()
 
-# hv_program_test_entries(<exe> PREFIX <p> LABELS ... [LOCK <name>] SOURCES ...):
+# hv_program_test_entries(<exe> PREFIX <p> LABELS ... [LOCK <name>] [DPI <d>] [RUNS <k>] SOURCES ...):
 # one CTest entry per case (TEST or TEST_F line of the sources) of a test
 # executable that starts whole programs, each on an X display
 # (scripts/with-xvfb) and in a network (scripts/private-net) of its own,
 # named <p>.<Case>. Every case starts programs for seconds: several in one
 # entry grew past 30-45 s beside the other entries. LOCK names a CTest
 # resource lock the entries hold (the program's fixed ports, for a runner
-# that gets no network of its own).
+# that gets no network of its own). DPI gives the display a pixel density
+# (192 is a display at 200 %). RUNS: each case is one of k runs alike (a
+# program start each), the k entries <p>.<Case>.run<i>.
 function(hv_program_test_entries exe)
-  cmake_parse_arguments(A "" "PREFIX;LOCK" "LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "PREFIX;LOCK;DPI;RUNS" "LABELS;SOURCES" ${ARGN})
+  set(_display -screen 1920x1080x24)
+  if(A_DPI)
+    list(APPEND _display -dpi ${A_DPI})
+  endif()
   set(_count 0)
   foreach(_src ${A_SOURCES})
     get_filename_component(_src ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -130,19 +136,27 @@ function(hv_program_test_entries exe)
       if(NOT _line MATCHES "^TEST(_F)?\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\)")
         message(FATAL_ERROR "${_src}: a case line that names no suite and case: ${_line}")
       endif()
-      set(_name ${A_PREFIX}.${CMAKE_MATCH_3})
-      add_test(NAME ${_name}
-        COMMAND ${CMAKE_SOURCE_DIR}/scripts/private-net
-                ${CMAKE_SOURCE_DIR}/scripts/with-xvfb -screen 1920x1080x24 $<TARGET_FILE:${exe}>
-                --gtest_filter=${CMAKE_MATCH_2}.${CMAKE_MATCH_3})
-      # The program, its back end and browser stand-ins and the display are
-      # busy at once: the entry takes two of the run's slots. COST starts these
-      # entries first on a fresh tree: left to the end they ran with little
-      # beside them and made the run longer.
-      set_tests_properties(${_name} PROPERTIES LABELS "${A_LABELS}" PROCESSORS 2 COST 100 TIMEOUT 600)
-      if(A_LOCK)
-        set_tests_properties(${_name} PROPERTIES RESOURCE_LOCK ${A_LOCK})
+      set(_filter --gtest_filter=${CMAKE_MATCH_2}.${CMAKE_MATCH_3})
+      set(_names ${A_PREFIX}.${CMAKE_MATCH_3})
+      if(A_RUNS)
+        set(_names "")
+        foreach(_run RANGE 1 ${A_RUNS})
+          list(APPEND _names ${A_PREFIX}.${CMAKE_MATCH_3}.run${_run})
+        endforeach()
       endif()
+      foreach(_name ${_names})
+        add_test(NAME ${_name}
+          COMMAND ${CMAKE_SOURCE_DIR}/scripts/private-net
+                  ${CMAKE_SOURCE_DIR}/scripts/with-xvfb ${_display} $<TARGET_FILE:${exe}> ${_filter})
+        # The program, its back end and browser stand-ins and the display are
+        # busy at once: the entry takes two of the run's slots. COST starts these
+        # entries first on a fresh tree: left to the end they ran with little
+        # beside them and made the run longer.
+        set_tests_properties(${_name} PROPERTIES LABELS "${A_LABELS}" PROCESSORS 2 COST 100 TIMEOUT 600)
+        if(A_LOCK)
+          set_tests_properties(${_name} PROPERTIES RESOURCE_LOCK ${A_LOCK})
+        endif()
+      endforeach()
       math(EXPR _count "${_count} + 1")
     endforeach()
   endforeach()

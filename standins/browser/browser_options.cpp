@@ -15,6 +15,8 @@ BrowserOptions ParseBrowserOptions(const QStringList& args, const QString& app_d
     const bool has_value = i + 1 < args.size();
     if (a == "--no-render") {
       o.render = false;
+    } else if (a == "--hidden") {
+      o.hidden = true;
     } else if (a == "--bridge" && has_value) {
       o.bridge_url = args[++i];
     } else if (a == "--frame-log" && has_value) {

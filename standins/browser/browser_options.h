@@ -8,6 +8,7 @@
 
 struct BrowserOptions {
   bool render = true;       // --no-render: no web view (tests that need no page)
+  bool hidden = false;      // --hidden: unmapped until a program takes the window in (as the program starts it)
   QString bridge_url;       // --bridge URL (HV_BRIDGE_URL), default ws://127.0.0.1:7568/
   QString log_path;         // --frame-log PATH (HV_BROWSER_FRAME_LOG), default beside the program
   QString trust_ca;         // --trust-ca PATH, default <program>/../server/ca.pem

@@ -1,5 +1,6 @@
 // The embedded-browser stand-in: a top-level window of class "CEFCLIENT" titled
-// "cefclientbasic" that speaks the program's WebSocket bridge.
+// "cefclientbasic" that speaks the program's WebSocket bridge; with --hidden it
+// shows only once the program has taken it into a window of its own.
 #include <QApplication>
 #include <QTextStream>
 
@@ -9,6 +10,7 @@
 #include "browser/browser_options.h"
 #include "browser/browser_window.h"
 #include "browser/control_channel.h"
+#include "browser/embedding_watch.h"
 #include "browser/foreign_window_errors.h"
 
 int main(int argc, char** argv) {
@@ -35,7 +37,16 @@ int main(int argc, char** argv) {
     QTextStream(stderr) << "cefclientbasic: cannot listen on " << opt.control << "\n";
     return 2;
   }
-  window.show();
+  // Started hidden, the window is shown only inside the program's window that
+  // takes it in: never as a window of its own, not even for a frame. The
+  // native window is made now, unmapped, for the program's search to find.
+  std::unique_ptr<EmbeddingWatch> embedding;
+  if (opt.hidden) embedding = EmbeddingWatch::InstallOnX(window.winId());
+  if (embedding != nullptr) {
+    QObject::connect(embedding.get(), &EmbeddingWatch::signalTakenIn, &window, &QWidget::show);
+  } else {
+    window.show();
+  }
   if (!opt.start_url.isEmpty()) window.slotLoadUrl(QUrl(opt.start_url));
   bridge.Start();
   return app.exec();

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -99,6 +100,42 @@ inline QJsonObject ReadJson(const QString& path) {
 inline QString ReadText(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The browser's window of the program's last embedding and the browser's pid, from its log.
+struct Embedding {
+  qulonglong window = 0;
+  qint64 pid = 0;
+};
+inline Embedding LastEmbedding(const QString& log) {
+  Embedding e;
+  auto all = QRegularExpression("browser window 0x([0-9a-f]+) embedded, pid (\\d+)").globalMatch(log);
+  while (all.hasNext()) {
+    const auto m = all.next();
+    e.window = m.captured(1).toULongLong(nullptr, 16);
+    e.pid = m.captured(2).toLongLong();
+  }
+  return e;
+}
+
+// Every browser the program started, by pid, from its log.
+inline QList<qint64> BrowserPids(const QString& log) {
+  QList<qint64> pids;
+  auto all = QRegularExpression("browser started, pid (\\d+)").globalMatch(log);
+  while (all.hasNext()) pids << all.next().captured(1).toLongLong();
+  return pids;
+}
+
+// Whether the display shows the loaded page filling its place: the page's own
+// ground (light grey, not the white of a page still empty) at its far corner as
+// at its near one (a page drawn smaller, or pushed down and right, leaves black
+// there).
+inline bool PageFills(const QRect& place) {
+  auto groundAt = [](const QPoint& p) {
+    return QApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixel(0, 0);
+  };
+  const QRgb near = groundAt(place.topLeft() + QPoint(4, 4));
+  return qGray(near) > 200 && near != qRgb(255, 255, 255) && groundAt(place.bottomRight() - QPoint(4, 4)) == near;
 }
 
 // Where the form puts the controls the roads click (window coordinates of the

@@ -17,9 +17,12 @@ BrowserProcess::~BrowserProcess() { delete finder_; }
 
 bool BrowserProcess::spawn(bool searchNow) {
   plat::process_reap(0);  // children that ended (an earlier browser, start.sh)
-  // An argument list, never one command string.
+  // An argument list, never one command string. Every start asks for the
+  // window hidden: it shows only inside the main window that takes it in,
+  // never as a window of its own before that.
   QList<QByteArray> bytes;
   for (const QString& a : args_) bytes.append(a.toLocal8Bit());
+  bytes.append("--hidden");
   std::vector<const char*> argv;
   for (const QByteArray& b : bytes) argv.push_back(b.constData());
   argv.push_back(nullptr);

@@ -1,5 +1,6 @@
 // BrowserProcess: the embedded-browser process below the program folder
-// (H5/cefclientbasic). Starts it, looks for its top-level window (class
+// (H5/cefclientbasic). Starts it with its window hidden (--hidden: unmapped
+// until the main window takes it in), looks for its top-level window (class
 // "CEFCLIENT", title "cefclientbasic", this process's pid) every 50 ms and
 // reports the window or, after 300 polls without one, that it gave up; restarts
 // it a second later without blocking the GUI thread; ends it at exit. GUI
