@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
   DiscoverStore store(opt.dir + "/discover.json");
   store.Load();
   ReplyScript script;
-  StatusHub hub(opt.token, &script, &app);
-  BackendServer server(identity.cert, identity.key, opt.token, &store, &hub, &script, &app);
+  StatusHub hub(opt.token, opt.connect_deadline_ms, &script, &app);
+  BackendServer server(identity.cert, identity.key, opt.token, opt.head_deadline_ms, &store, &hub, &script, &app);
   server.SetForwardRecord(opt.dir + "/forwards.log");
   // The request archive is what the control endpoint hands to tests.
   if (opt.control_port >= 0) server.KeepRequests();
