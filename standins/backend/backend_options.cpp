@@ -17,10 +17,12 @@ bool ParsePort(const QString& text, int* out) {
   return true;
 }
 
-bool ParseDeadline(const QString& text, int longest_ms, int* out) {
+constexpr int kLongestDeadlineMs = 600000;
+
+bool ParseDeadline(const QString& text, int* out) {
   bool ok = false;
   int v = text.toInt(&ok, 10);
-  if (!ok || v < 1 || v > longest_ms) return false;
+  if (!ok || v < 1 || v > kLongestDeadlineMs) return false;
   *out = v;
   return true;
 }
@@ -41,9 +43,9 @@ BackendOptions ParseBackendOptions(const QStringList& args, const QString& defau
     } else if (a == "--init") {
       o.init_only = true;
     } else if (a == "--head-deadline-ms" && has_value) {
-      if (!ParseDeadline(args[++i], kHeadDeadlineMs, &o.head_deadline_ms)) o.error = "bad --head-deadline-ms";
+      if (!ParseDeadline(args[++i], &o.head_deadline_ms)) o.error = "bad --head-deadline-ms";
     } else if (a == "--connect-deadline-ms" && has_value) {
-      if (!ParseDeadline(args[++i], kConnectDeadlineMs, &o.connect_deadline_ms)) o.error = "bad --connect-deadline-ms";
+      if (!ParseDeadline(args[++i], &o.connect_deadline_ms)) o.error = "bad --connect-deadline-ms";
     } else if (a == "--control-port" && has_value) {
       control = args[++i];
     } else {

@@ -19,14 +19,14 @@ struct BackendOptions {
   int control_port = -1;   // -1: no control endpoint; 0: any free port, written to <dir>/control.port
   QString token;           // the status token the shell passes privately
   bool init_only = false;  // --init: make the CA (if none) and exit, so a layout can trust it
-  // --head-deadline-ms N, --connect-deadline-ms N: shorter deadlines, for tests.
+  // --head-deadline-ms N, --connect-deadline-ms N: other deadlines, for tests.
   int head_deadline_ms = kHeadDeadlineMs;
   int connect_deadline_ms = kConnectDeadlineMs;
   QString error;  // non-empty when the arguments were refused
 };
 
 // Arguments: --dir DIR, --port N, --control-port N, --init, --head-deadline-ms N,
-// --connect-deadline-ms N (1 ms to the default). The token comes from
+// --connect-deadline-ms N (1 ms to 10 min). The token comes from
 // HV_STATUS_TOKEN, else from <dir>/status.token (a 0600 file the shell writes);
 // HV_BACKEND_CONTROL_PORT gives the control port when no argument does.
 BackendOptions ParseBackendOptions(const QStringList& args, const QString& default_dir);
