@@ -11,7 +11,7 @@
 constexpr int kHeadDeadlineMs = 5000;
 constexpr int kConnectDeadlineMs = 5000;
 constexpr int kMaxWaitingConnections = 256;
-constexpr int kMaxAwaitingStatusSockets = 64;
+constexpr int kMaxAwaitingStatusSockets = 256;
 
 struct BackendOptions {
   QString dir;             // where app.pid, the CA, the discover range and port files live

@@ -23,6 +23,9 @@ constexpr char kJson[] = "application/json;charset=UTF-8";
 // four times over.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
 
+// Connections accepted in one turn of the event loop.
+constexpr int kAcceptBatch = 32;
+
 // Event-stream watchers at one time; a further one is refused.
 constexpr int kMaxWatchers = 16;
 
@@ -71,6 +74,8 @@ BackendServer::BackendServer(const QSslCertificate& cert, const QSslKey& key, co
           kMaxWaitingConnections, head_deadline_ms, [](QObject* socket) { static_cast<QSslSocket*>(socket)->abort(); },
           this)) {
   connect(hub_, &StatusHub::changed, this, &BackendServer::PushState);
+  setMaxPendingConnections(kAcceptBatch);
+  connect(this, &QTcpServer::newConnection, this, &BackendServer::slotTakeConnections, Qt::QueuedConnection);
 }
 
 void BackendServer::incomingConnection(qintptr fd) {
@@ -86,16 +91,29 @@ void BackendServer::incomingConnection(qintptr fd) {
   conf.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients are not asked for certificates
   socket->setSslConfiguration(conf);
   socket->setReadBufferSize(kReadBufferBytes);
-  connections_.insert(socket, Connection());
-  connect(socket, &QSslSocket::readyRead, this, [this, socket]() { OnReadable(socket); });
-  connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-  connect(socket, &QObject::destroyed, this, [this, socket]() {
-    connections_.remove(socket);
-    waiting_->Leave(socket);
-  });
-  connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), socket,
-          [socket](const QList<QSslError>&) { socket->abort(); });
-  waiting_->Admit(socket);
+  addPendingConnection(socket);
+}
+
+void BackendServer::slotTakeConnections() {
+  while (QTcpSocket* taken = nextPendingConnection()) {
+    auto* socket = static_cast<QSslSocket*>(taken);
+    connections_.insert(socket, Connection());
+    connect(socket, &QSslSocket::readyRead, this, [this, socket]() { OnReadable(socket); });
+    connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QObject::destroyed, this, [this, socket]() {
+      connections_.remove(socket);
+      waiting_->Leave(socket);
+    });
+    connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), socket,
+            [socket](const QList<QSslError>&) { socket->abort(); });
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+      socket->deleteLater();  // gone while it waited to be taken
+      continue;
+    }
+    waiting_->Admit(socket);
+    // What came while it waited was told to no one.
+    if (socket->bytesAvailable() > 0) OnReadable(socket);
+  }
 }
 
 void BackendServer::OnReadable(QSslSocket* socket) {
@@ -107,6 +125,7 @@ void BackendServer::OnReadable(QSslSocket* socket) {
       case Phase::kSniffing: {
         char first = 0;
         if (socket->peek(&first, 1) != 1) return;
+        waiting_->Spoke(socket);
         c.phase = Phase::kHead;
         if (static_cast<unsigned char>(first) == 0x16) {
           socket->startServerEncryption();

@@ -57,6 +57,11 @@ class BackendServer : public QTcpServer {
   void incomingConnection(qintptr fd) override;
 
  private:
+  // Takes in the connections accepted since the last call. The server accepts
+  // at most kAcceptBatch before they are taken, and takes them in only once
+  // the event loop has come round, so the connections taken in before are read
+  // (and may leave the waiting room) before newcomers can shed them.
+  void slotTakeConnections();
   // Where a connection is in its requests.
   enum class Phase {
     kSniffing,  // before the first byte, which tells TLS from plain HTTP

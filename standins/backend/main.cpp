@@ -10,6 +10,7 @@
 #include "backend/backend_server.h"
 #include "backend/control_server.h"
 #include "backend/discover_store.h"
+#include "backend/listen_backlog_linux.h"
 #include "backend/reply_script.h"
 #include "backend/status_hub.h"
 
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
   if (opt.control_port >= 0) server.KeepRequests();
   if (!server.listen(QHostAddress::LocalHost, static_cast<quint16>(opt.port))) {
     return Fail(kExitPortBusy, "cannot listen on 127.0.0.1:" + QString::number(opt.port) + ": " + server.errorString());
+  }
+  if (!WidenListenBacklog(server.socketDescriptor(), kListenBacklog)) {
+    QTextStream(stderr) << "wardline-backend: the listen backlog stays Qt's\n";
   }
   if (!WriteLine(opt.dir + "/port", QByteArray::number(server.serverPort()))) {
     return Fail(kExitSetup, "cannot write the port file");

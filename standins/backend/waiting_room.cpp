@@ -8,12 +8,24 @@ WaitingRoom::WaitingRoom(int capacity, int deadline_ms, std::function<void(QObje
 }
 
 void WaitingRoom::Admit(QObject* who) {
-  while (entries_.size() >= capacity_) {
-    QObject* oldest = entries_.takeFirst().who;
-    shed_(oldest);
+  while (!entries_.isEmpty() && entries_.size() >= capacity_) {
+    int oldest = 0;
+    for (int i = 0; i < entries_.size(); ++i) {
+      if (!entries_[i].spoke) {
+        oldest = i;
+        break;
+      }
+    }
+    shed_(entries_.takeAt(oldest).who);
   }
-  entries_.append({who, clock_.elapsed() + deadline_ms_});
+  entries_.append({who, clock_.elapsed() + deadline_ms_, false});
   if (!timer_.isActive()) Arm();
+}
+
+void WaitingRoom::Spoke(QObject* who) {
+  for (Entry& e : entries_) {
+    if (e.who == who) e.spoke = true;
+  }
 }
 
 void WaitingRoom::EndDeadline(QObject* who) {

@@ -170,10 +170,15 @@ TEST(StandinsBackendLimits, ConnectionsWithoutTheTokenAreCappedTheOldestShedFirs
   BackendFixture backend;
   backend.WithArgs({"--head-deadline-ms", kLongDeadlineMs});  // only the cap sheds here
   ASSERT_TRUE(backend.Start());
+  // The cap's worth of connections that each begin a head and stop, but one,
+  // which sends nothing at all.
+  constexpr int kSilent = 5;
+  const QByteArray begun = "GET /index.html HTTP/1.1\r\n";
   std::vector<std::unique_ptr<RawClient>> idle;
   for (int i = 0; i < kMaxWaitingConnections; ++i) {
     idle.push_back(std::make_unique<RawClient>(&backend, false));
     ASSERT_TRUE(idle.back()->Ready()) << i;
+    if (i != kSilent) idle.back()->Write(begun);
     // Now and then a request with the token, answered once the back end has
     // taken every connection before it (in the order they came); never once
     // the cap is reached, where its connection would shed one.
@@ -181,14 +186,18 @@ TEST(StandinsBackendLimits, ConnectionsWithoutTheTokenAreCappedTheOldestShedFirs
       ASSERT_EQ(BackendFixture::StatusOf(backend.Call("GET", "/api/app/state", kLimitsToken)), 200) << i;
     }
   }
-  // The cap is reached: each newcomer sheds the oldest.
+  // The cap is reached: a newcomer sheds the oldest of those that sent
+  // nothing, before any that has begun its request. (The newcomers ask for the
+  // page and stay: once answered, they are known to have sent bytes.)
   RawClient newcomer(&backend, false);
   ASSERT_TRUE(newcomer.Ready());
-  ASSERT_TRUE(idle[0]->WaitClosed());
-  EXPECT_FALSE(idle[1]->Closed());
+  newcomer.Write(Head("GET", "/index.html", false));
+  ASSERT_TRUE(newcomer.WaitReplies(1));
+  ASSERT_TRUE(idle[kSilent]->WaitClosed());
+  EXPECT_FALSE(idle[0]->Closed());
 
   // The program's requests are served all the same, over TLS and plain, each
-  // coming while the cap is reached: its connection sheds the next oldest, and
+  // coming while the cap is reached: its connection sheds the oldest, and
   // leaves the count once it shows the token (which a newcomer fills again).
   const QByteArray health = "/api/v1/vms/" + kLimitsToken + "/users/current";
   RawClient program_tls(&backend, true);
@@ -196,18 +205,23 @@ TEST(StandinsBackendLimits, ConnectionsWithoutTheTokenAreCappedTheOldestShedFirs
   program_tls.Write(Head("GET", health, false));
   ASSERT_TRUE(program_tls.WaitReplies(1));
   EXPECT_EQ(program_tls.StatusOf(0), 200);
-  EXPECT_TRUE(idle[1]->WaitClosed());
+  EXPECT_TRUE(idle[0]->WaitClosed());
   RawClient newcomer2(&backend, false);
   ASSERT_TRUE(newcomer2.Ready());
+  newcomer2.Write(Head("GET", "/index.html", false));
+  ASSERT_TRUE(newcomer2.WaitReplies(1));
   RawClient program(&backend, false);
   ASSERT_TRUE(program.Ready());
   ASSERT_TRUE(program.ServesTheToken());
-  EXPECT_TRUE(idle[2]->WaitClosed());
+  EXPECT_TRUE(idle[1]->WaitClosed());
 
-  // The rest are still open: the oldest of them shows the token now.
-  ASSERT_TRUE(idle[3]->ServesTheToken());
+  // The rest are still open: the oldest of them ends its head with the token now.
+  const int before = idle[2]->Replies();
+  idle[2]->Write("X-Token: " + kLimitsToken + "\r\n\r\n");
+  ASSERT_TRUE(idle[2]->WaitReplies(before + 1));
+  EXPECT_EQ(idle[2]->StatusOf(before), 200);
   int closed = 0;
-  for (size_t i = 3; i < idle.size(); ++i) closed += idle[i]->Closed() ? 1 : 0;
+  for (size_t i = 2; i < idle.size(); ++i) closed += idle[i]->Closed() && i != kSilent ? 1 : 0;
   EXPECT_EQ(closed, 0);
   EXPECT_FALSE(newcomer.Closed());
   EXPECT_FALSE(newcomer2.Closed());
