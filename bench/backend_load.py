@@ -24,7 +24,10 @@ Prints a table per phase (token requests answered, their worst and median time,
 those over a second, the back end's memory and descriptors) and, with --out,
 writes the figures as JSON.
 
-  bench/backend_load.py --backend build/release/standins/backend/wardline-backend
+Each phase is followed by 5 s without load ("after ..."). Built first with
+  cmake --preset release && cmake --build build/release --target hv_backend
+then
+  bench/backend_load.py [--backend build/release/standins/backend/wardline-backend]
       [--phase-s 15] [--silent 1070] [--upgrades 1019] [--reopen] [--nofile 1024] [--out FILE]
 """
 import argparse
@@ -32,6 +35,7 @@ import json
 import os
 import resource
 import selectors
+import shutil
 import socket
 import ssl
 import subprocess
@@ -252,7 +256,8 @@ def sample(pid):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--backend")
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    ap.add_argument("--backend", default=os.path.join(root, "build/release/standins/backend/wardline-backend"))
     ap.add_argument("--phase-s", type=float, default=15)
     ap.add_argument("--silent", type=int, default=1070)
     ap.add_argument("--upgrades", type=int, default=1019)
@@ -327,6 +332,7 @@ def main():
     finally:
         backend.kill()
         backend.wait()
+        shutil.rmtree(work, ignore_errors=True)
 
     phases = ["before", "silent", "after silent", "upgrades", "after upgrades", "bodies", "after bodies", "all",
               "after all", "after"]
