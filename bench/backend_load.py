@@ -256,8 +256,7 @@ def sample(pid):
 
 def main():
     ap = argparse.ArgumentParser()
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    ap.add_argument("--backend", default=os.path.join(root, "build/release/standins/backend/wardline-backend"))
+    ap.add_argument("--backend")
     ap.add_argument("--phase-s", type=float, default=15)
     ap.add_argument("--silent", type=int, default=1070)
     ap.add_argument("--upgrades", type=int, default=1019)
@@ -270,6 +269,8 @@ def main():
     if args.attack:
         run_load(args.attack, args.port, args.phase_s, args.silent, args.upgrades, args.reopen)
         return 0
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    backend_exe = args.backend or os.path.join(root, "build/release/standins/backend/wardline-backend")
 
     work = tempfile.mkdtemp(prefix="backend-load-")
     token = os.urandom(16).hex()
@@ -280,7 +281,7 @@ def main():
     def limit():
         resource.setrlimit(resource.RLIMIT_NOFILE, (args.nofile, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
 
-    backend = subprocess.Popen([args.backend, "--dir", work, "--port", "0"], preexec_fn=limit,
+    backend = subprocess.Popen([backend_exe, "--dir", work, "--port", "0"], preexec_fn=limit,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         pid_file = os.path.join(work, "app.pid")
@@ -363,6 +364,10 @@ def main():
     if args.out:
         with open(args.out, "w") as f:
             json.dump(report, f, indent=1)
+    failed = [kind for kind, load in loads.items() if "error" in load]
+    if failed:
+        print("loads that did not run: %s" % ", ".join(failed), file=sys.stderr)
+        return 1
     return 0
 
 
