@@ -17,6 +17,16 @@ bool ParsePort(const QString& text, int* out) {
   return true;
 }
 
+constexpr int kLongestDeadlineMs = 600000;
+
+bool ParseDeadline(const QString& text, int* out) {
+  bool ok = false;
+  int v = text.toInt(&ok, 10);
+  if (!ok || v < 1 || v > kLongestDeadlineMs) return false;
+  *out = v;
+  return true;
+}
+
 }  // namespace
 
 BackendOptions ParseBackendOptions(const QStringList& args, const QString& default_dir) {
@@ -32,6 +42,10 @@ BackendOptions ParseBackendOptions(const QStringList& args, const QString& defau
       if (!ParsePort(args[++i], &o.port)) o.error = "bad --port";
     } else if (a == "--init") {
       o.init_only = true;
+    } else if (a == "--head-deadline-ms" && has_value) {
+      if (!ParseDeadline(args[++i], &o.head_deadline_ms)) o.error = "bad --head-deadline-ms";
+    } else if (a == "--connect-deadline-ms" && has_value) {
+      if (!ParseDeadline(args[++i], &o.connect_deadline_ms)) o.error = "bad --connect-deadline-ms";
     } else if (a == "--control-port" && has_value) {
       control = args[++i];
     } else {

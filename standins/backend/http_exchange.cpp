@@ -2,9 +2,6 @@
 
 namespace {
 
-constexpr int kMaxHead = 16 * 1024;
-constexpr int kMaxBody = 1024 * 1024;
-
 const char* ReasonOf(int status) {
   switch (status) {
     case 200:
@@ -45,14 +42,25 @@ bool HttpRequest::KeepAlive() const {
 
 bool HttpRequest::IsWebSocketUpgrade() const { return Header("Upgrade").toLower() == "websocket" && method == "GET"; }
 
-HttpParse ParseHttpHead(const QByteArray& buf, HttpRequest* out, int* head_len) {
-  const int end = buf.indexOf("\r\n\r\n");
-  if (end < 0) return buf.size() > kMaxHead ? HttpParse::kBad : HttpParse::kNeedMore;
-  if (end > kMaxHead) return HttpParse::kBad;
-  const QList<QByteArray> lines = buf.left(end).split('\n');
+HttpParse HttpHeadScan::Next(const QByteArray& buf, int* head_len) {
+  static const QByteArray kBlankLine = "\r\n\r\n";
+  const int seen = qMin(buf.size(), kMaxHttpHead);
+  // The blank line may have begun in the bytes looked at last time.
+  const int from = qMax(0, scanned_ - (kBlankLine.size() - 1));
+  const int end = QByteArray::fromRawData(buf.constData(), seen).indexOf(kBlankLine, from);
+  if (end >= 0) {
+    *head_len = end + kBlankLine.size();
+    return HttpParse::kDone;
+  }
+  scanned_ = seen;
+  return seen == kMaxHttpHead ? HttpParse::kBad : HttpParse::kNeedMore;
+}
+
+bool ReadHttpHead(const QByteArray& head, HttpRequest* out) {
+  const QList<QByteArray> lines = head.left(head.size() - 4).split('\n');
   const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
   if (first.size() != 3 || first[0].isEmpty() || !first[1].startsWith('/') || !first[2].startsWith("HTTP/1.")) {
-    return HttpParse::kBad;
+    return false;
   }
   *out = HttpRequest();
   out->method = first[0];
@@ -64,11 +72,25 @@ HttpParse ParseHttpHead(const QByteArray& buf, HttpRequest* out, int* head_len) 
   for (int i = 1; i < lines.size(); ++i) {
     const QByteArray line = lines[i].trimmed();
     const int colon = line.indexOf(':');
-    if (colon <= 0) return HttpParse::kBad;
+    if (colon <= 0) return false;
     out->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
   }
-  *head_len = end + 4;
-  return HttpParse::kDone;
+  return true;
+}
+
+bool HttpBodyLength(const HttpRequest& req, int* len) {
+  *len = 0;
+  const QByteArray cl = req.Header("Content-Length");
+  if (cl.isEmpty()) return req.Header("Transfer-Encoding").isEmpty();
+  bool ok = false;
+  *len = cl.toInt(&ok, 10);
+  return ok && *len >= 0 && *len <= kMaxHttpBody;
+}
+
+HttpParse ParseHttpHead(const QByteArray& buf, HttpRequest* out, int* head_len) {
+  const HttpParse r = HttpHeadScan().Next(buf, head_len);
+  if (r != HttpParse::kDone) return r;
+  return ReadHttpHead(buf.left(*head_len), out) ? HttpParse::kDone : HttpParse::kBad;
 }
 
 HttpParse ParseHttpRequest(const QByteArray& buf, HttpRequest* out, int* consumed) {
@@ -76,14 +98,7 @@ HttpParse ParseHttpRequest(const QByteArray& buf, HttpRequest* out, int* consume
   const HttpParse head = ParseHttpHead(buf, out, &head_len);
   if (head != HttpParse::kDone) return head;
   int body_len = 0;
-  const QByteArray cl = out->Header("Content-Length");
-  if (!cl.isEmpty()) {
-    bool ok = false;
-    body_len = cl.toInt(&ok, 10);
-    if (!ok || body_len < 0 || body_len > kMaxBody) return HttpParse::kBad;
-  } else if (!out->Header("Transfer-Encoding").isEmpty()) {
-    return HttpParse::kBad;  // no chunked bodies: none of our clients sends one
-  }
+  if (!HttpBodyLength(*out, &body_len)) return HttpParse::kBad;
   if (buf.size() < head_len + body_len) return HttpParse::kNeedMore;
   out->body = buf.mid(head_len, body_len);
   out->raw = buf.left(head_len + body_len);

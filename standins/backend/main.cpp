@@ -10,6 +10,7 @@
 #include "backend/backend_server.h"
 #include "backend/control_server.h"
 #include "backend/discover_store.h"
+#include "backend/listen_backlog_linux.h"
 #include "backend/reply_script.h"
 #include "backend/status_hub.h"
 
@@ -51,13 +52,16 @@ int main(int argc, char** argv) {
   DiscoverStore store(opt.dir + "/discover.json");
   store.Load();
   ReplyScript script;
-  StatusHub hub(opt.token, &script, &app);
-  BackendServer server(identity.cert, identity.key, opt.token, &store, &hub, &script, &app);
+  StatusHub hub(opt.token, opt.connect_deadline_ms, &script, &app);
+  BackendServer server(identity.cert, identity.key, opt.token, opt.head_deadline_ms, &store, &hub, &script, &app);
   server.SetForwardRecord(opt.dir + "/forwards.log");
   // The request archive is what the control endpoint hands to tests.
   if (opt.control_port >= 0) server.KeepRequests();
   if (!server.listen(QHostAddress::LocalHost, static_cast<quint16>(opt.port))) {
     return Fail(kExitPortBusy, "cannot listen on 127.0.0.1:" + QString::number(opt.port) + ": " + server.errorString());
+  }
+  if (!WidenListenBacklog(server.socketDescriptor(), kListenBacklog)) {
+    QTextStream(stderr) << "wardline-backend: the listen backlog stays Qt's\n";
   }
   if (!WriteLine(opt.dir + "/port", QByteArray::number(server.serverPort()))) {
     return Fail(kExitSetup, "cannot write the port file");

@@ -9,6 +9,7 @@
 
 #include "backend/backend_options.h"
 #include "backend/reply_script.h"
+#include "backend/waiting_room.h"
 
 namespace {
 
@@ -17,17 +18,26 @@ const QRegularExpression& StatusPath() {
   return re;
 }
 
+// The status frames are a few hundred bytes; a larger one is refused, so a
+// socket holds little before it has shown the token.
+constexpr quint64 kMaxFrameBytes = 64 * 1024;
+
 QString TopicOf(const QString& vms_id, const char* name) { return "/topic/vms/" + vms_id + "/" + name; }
 
 }  // namespace
 
-StatusHub::StatusHub(const QString& token, ReplyScript* script, QObject* parent)
+StatusHub::StatusHub(const QString& token, int connect_deadline_ms, ReplyScript* script, QObject* parent)
     : QObject(parent),
       token_(token),
       script_(script),
-      server_(new QWebSocketServer("wardline-backend", QWebSocketServer::NonSecureMode, this)) {
+      server_(new QWebSocketServer("wardline-backend", QWebSocketServer::NonSecureMode, this)),
+      awaiting_(new WaitingRoom(
+          kMaxAwaitingStatusSockets, connect_deadline_ms, [](QObject* ws) { static_cast<QWebSocket*>(ws)->abort(); },
+          this)) {
   connect(server_, &QWebSocketServer::newConnection, this, &StatusHub::OnNewConnection);
 }
+
+bool StatusHub::IsStatusPath(const QByteArray& path) { return StatusPath().match(QString::fromUtf8(path)).hasMatch(); }
 
 void StatusHub::HandOver(QTcpSocket* socket) { server_->handleConnection(socket); }
 
@@ -40,12 +50,15 @@ void StatusHub::OnNewConnection() {
       ws->deleteLater();
       continue;
     }
+    ws->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
+    ws->setMaxAllowedIncomingMessageSize(kMaxFrameBytes);
     Client c;
     c.socket = ws;
     c.vms_id = m.captured(1);
     clients_.append(c);
     connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) { OnText(ws, text); });
     connect(ws, &QWebSocket::disconnected, this, [this, ws]() { OnGone(ws); });
+    awaiting_->Admit(ws);
   }
   emit changed();
 }
@@ -70,6 +83,7 @@ void StatusHub::OnText(QWebSocket* socket, const QString& text) {
   if (method == "connect") {
     if (script_->Take("connect", &scripted)) {
       c->connected = true;
+      awaiting_->Leave(socket);
       Send(socket, scripted);
       return;
     }
@@ -81,6 +95,7 @@ void StatusHub::OnText(QWebSocket* socket, const QString& text) {
       return;
     }
     c->connected = true;
+    awaiting_->Leave(socket);
     Send(socket, R"({"errorCode":0})");
     return;
   }
@@ -98,6 +113,7 @@ void StatusHub::OnText(QWebSocket* socket, const QString& text) {
 }
 
 void StatusHub::OnGone(QWebSocket* socket) {
+  awaiting_->Leave(socket);
   for (int i = 0; i < clients_.size(); ++i) {
     if (clients_[i].socket == socket) {
       clients_.removeAt(i);

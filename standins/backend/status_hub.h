@@ -1,7 +1,10 @@
 // The status WebSocket of the back end (/api/app/vms/<vmsId>/ws/status): a client
 // first sends "connect" with the status token, then subscribes to topics; the hub
 // publishes frames to the clients. Sockets arrive already accepted (plain or TLS)
-// from the back-end server. GUI-thread only; the hub owns its sockets.
+// from the back-end server, only for the status path. A socket that has not
+// passed connect is one of at most kMaxAwaitingStatusSockets (the oldest shed
+// for a newcomer) and is closed when no valid connect came within its deadline.
+// GUI-thread only; the hub owns its sockets.
 #pragma once
 #include <QByteArray>
 #include <QList>
@@ -14,13 +17,17 @@ class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 class ReplyScript;
+class WaitingRoom;
 
 class StatusHub : public QObject {
   Q_OBJECT
  public:
-  StatusHub(const QString& token, ReplyScript* script, QObject* parent);
+  StatusHub(const QString& token, int connect_deadline_ms, ReplyScript* script, QObject* parent);
 
-  // Takes an accepted socket whose upgrade request is still unread.
+  // True for the path of the status socket (/api/app/vms/<vmsId>/ws/status).
+  static bool IsStatusPath(const QByteArray& path);
+  // Takes an accepted socket whose upgrade request (for the status path, whole)
+  // is still unread.
   void HandOver(QTcpSocket* socket);
   // Sends a frame to every client that passed "connect"; the number reached.
   int Publish(const QByteArray& frame);
@@ -58,6 +65,7 @@ class StatusHub : public QObject {
   QString token_;
   ReplyScript* script_;
   QWebSocketServer* server_;
+  WaitingRoom* awaiting_;  // the sockets that have not passed connect
   QList<Client> clients_;
   QSet<QString> started_;
   QByteArray last_published_;

@@ -39,6 +39,7 @@ class BackendFixture {
     }
     QStringList args = {"--dir", dir_, "--port", "0"};
     if (control_) args << "--control-port" << "0";
+    args << extra_args_;
     proc_.Start(HV_BACKEND_EXE, args);
     // Written last by the stand-in: the ports are open once it is there.
     if (!UntilFileOrEnd(dir_ + "/app.pid", &proc_.process())) return false;
@@ -49,6 +50,8 @@ class BackendFixture {
   }
   // Before Start: no control endpoint, as the program folder starts the back end.
   void WithoutControl() { control_ = false; }
+  // Before Start: further arguments (other deadlines).
+  void WithArgs(const QStringList& args) { extra_args_ = args; }
 
   int port() const { return port_; }
 
@@ -104,6 +107,7 @@ class BackendFixture {
   int port_ = 0;
   int control_port_ = 0;
   bool control_ = true;
+  QStringList extra_args_;
   QNetworkAccessManager nam_;
 };
 
