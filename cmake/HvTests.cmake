@@ -111,14 +111,35 @@ function(hv_test_executable target)
     PROPERTIES LABELS "${target};${A_LABELS}" TIMEOUT 120)
 endfunction()
 
+# Whether scripts/private-net gives each entry a network of its own on this
+# machine (the superuser, with unshare and ip): entries on the program's fixed
+# ports then share nothing and run side by side; otherwise they take turns.
+execute_process(COMMAND id -u OUTPUT_VARIABLE _hv_uid OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+execute_process(COMMAND unshare -n true RESULT_VARIABLE _hv_unshare OUTPUT_QUIET ERROR_QUIET)
+find_program(_hv_ip ip)
+if(_hv_uid STREQUAL "0" AND _hv_unshare EQUAL 0 AND _hv_ip)
+  set(HV_PRIVATE_NET_ISOLATES ON)
+else()
+  set(HV_PRIVATE_NET_ISOLATES OFF)
+endif()
+
+# hv_hold_fixed_ports(<test> ...): the tests run in scripts/private-net on the
+# program's fixed ports; they hold the lock program_fixed_ports where that
+# gives them no network of their own.
+function(hv_hold_fixed_ports)
+  if(NOT HV_PRIVATE_NET_ISOLATES)
+    set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK program_fixed_ports)
+  endif()
+endfunction()
+
 # hv_program_test_entries(<exe> PREFIX <p> LABELS ... [LOCK <name>] [DPI <d>] [RUNS <k>] SOURCES ...):
 # one CTest entry per case (TEST or TEST_F line of the sources) of a test
 # executable that starts whole programs, each on an X display
 # (scripts/with-xvfb) and in a network (scripts/private-net) of its own,
 # named <p>.<Case>. Every case starts programs for seconds: several in one
 # entry grew past 30-45 s beside the other entries. LOCK names a CTest
-# resource lock the entries hold (the program's fixed ports, for a runner
-# that gets no network of its own). DPI gives the display a pixel density
+# resource lock the entries hold; program_fixed_ports only where
+# scripts/private-net gives no network of their own (hv_hold_fixed_ports). DPI gives the display a pixel density
 # (192 is a display at 200 %). RUNS: each case is one of k runs alike (a
 # program start each), the k entries <p>.<Case>.run<i>.
 function(hv_program_test_entries exe)
@@ -153,7 +174,9 @@ function(hv_program_test_entries exe)
         # entries first on a fresh tree: left to the end they ran with little
         # beside them and made the run longer.
         set_tests_properties(${_name} PROPERTIES LABELS "${A_LABELS}" PROCESSORS 2 COST 100 TIMEOUT 600)
-        if(A_LOCK)
+        if(A_LOCK STREQUAL "program_fixed_ports")
+          hv_hold_fixed_ports(${_name})
+        elseif(A_LOCK)
           set_tests_properties(${_name} PROPERTIES RESOURCE_LOCK ${A_LOCK})
         endif()
       endforeach()
