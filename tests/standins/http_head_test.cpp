@@ -34,18 +34,26 @@ TEST(StandinsHttpHead, TheSizeVerdictDoesNotDependOnWhereAReadEnds) {
       if (split > 0) {
         const HttpParse early = scan.Next(bytes.left(split), &head_len);
         // A head not yet whole is never judged early, either way.
-        if (split < size && split < kMaxHttpHead) EXPECT_EQ(early, HttpParse::kNeedMore);
+        if (split < size && split < kMaxHttpHead) {
+          EXPECT_EQ(early, HttpParse::kNeedMore);
+        }
       }
       EXPECT_EQ(scan.Next(bytes, &head_len), fits ? HttpParse::kDone : HttpParse::kBad);
-      if (fits) EXPECT_EQ(head_len, size);
+      if (fits) {
+        EXPECT_EQ(head_len, size);
+      }
       // The one-call parse, on the first part and then on everything.
       HttpRequest req;
       if (split > 0) {
         const HttpParse first = ParseHttpHead(bytes.left(split), &req, &head_len);
-        if (split < size) EXPECT_NE(first, fits ? HttpParse::kBad : HttpParse::kDone);
+        if (split < size) {
+          EXPECT_NE(first, fits ? HttpParse::kBad : HttpParse::kDone);
+        }
       }
       EXPECT_EQ(ParseHttpHead(bytes, &req, &head_len), fits ? HttpParse::kDone : HttpParse::kBad);
-      if (fits) EXPECT_EQ(req.Header("X-Pad"), PadFor(size));
+      if (fits) {
+        EXPECT_EQ(req.Header("X-Pad"), PadFor(size));
+      }
     }
   }
 }
@@ -71,7 +79,9 @@ TEST(StandinsHttpHead, TheBodyLengthIsReadFromTheHead) {
     ASSERT_TRUE(ReadHttpHead(QByteArray("POST /x HTTP/1.1\r\nHost: h\r\n") + c.headers + "\r\n", &req));
     int len = -1;
     EXPECT_EQ(HttpBodyLength(req, &len), c.ok);
-    if (c.ok) EXPECT_EQ(len, c.len);
+    if (c.ok) {
+      EXPECT_EQ(len, c.len);
+    }
   }
 }
 
