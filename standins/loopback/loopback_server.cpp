@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -248,7 +249,8 @@ bool IdentityObjects(const LoopbackIdentity& identity, X509** cert, EVP_PKEY** k
 
 // A connection and where it stands. The loop thread owns it while it waits on
 // its peer or on a scripted stall, a worker while it writes a reply or holds it
-// (framed mode); they hand it over under mu_.
+// (framed mode); they hand it over under mu_. The loop reads progress_ms and
+// sets shed of one a worker writes to, under mu_ while the worker has it.
 struct LoopbackServer::Conn {
   enum class Phase { kHandshake, kRequest, kStalled, kHeldWait };
   Link link;
@@ -269,12 +271,28 @@ struct LoopbackServer::Conn {
   std::vector<std::string> reply;  // what the worker writes, one write each
   bool close_after = false;
   bool held = false;
+  // Server clock: when bytes last moved while the peer owed them (its
+  // handshake, its request, taking its reply), or when it began to owe them.
+  std::atomic<int64_t> progress_ms{0};
+  // Shed while a worker wrote its reply: the worker stops and closes it.
+  std::atomic<bool> shed{false};
 };
 
 struct LoopbackServer::Worker {
   int index = 0;
   std::thread thread;
-  plat::Poller poller;  // its own waits: Stop, PushBytes and a moved clock wake it
+  plat::Poller poller;      // its own waits: Stop, PushBytes, a moved clock and a shed wake it
+  Conn* writing = nullptr;  // mu_: the connection whose reply it writes (not a held one)
+};
+
+// Of the connections that owe their peer bytes, the one longest without
+// progress (the oldest on a tie): one the loop waits on, or one a worker writes to.
+struct LoopbackServer::Quietest {
+  ConnPtr* slot = nullptr;
+  Worker* worker = nullptr;
+  int64_t since_ms = 0;
+  uint64_t seq = 0;
+  bool found() const { return slot != nullptr || worker != nullptr; }
 };
 
 LoopbackServer::LoopbackServer() = default;
@@ -510,19 +528,19 @@ void LoopbackServer::Run() {
         if (!slot) continue;
       }
       if (now >= slot->deadline_ms) {
-        // The total deadline: a request already taken up is kept as far as it came.
-        if (slot->begun && slot->phase == Conn::Phase::kRequest) Finish(slot, kCut);
-        if (slot) {
-          CloseLink(slot->link);
-          slot.reset();
-        }
+        Drop(slot);
         continue;
       }
       if (next < 0 || slot->deadline_ms < next) next = slot->deadline_ms;
     }
     Sweep();
+    // Every place taken: the newcomers wait in the listening queue until one
+    // frees (a worker's wake, a close here) or a connection stalls.
+    int64_t stalls_at = -1;
+    const bool take = RoomFor(now, false, &stalls_at);
+    if (!take && stalls_at >= 0 && (next < 0 || stalls_at < next)) next = stalls_at;
     poller_->Clear();
-    poller_->Add(listen_fd_, plat::kReadyRead);
+    if (take) poller_->Add(listen_fd_, plat::kReadyRead);
     for (const ConnPtr& c : conns_) {
       if (c->phase == Conn::Phase::kHandshake || c->phase == Conn::Phase::kRequest)
         poller_->Add(c->link.fd, c->link.want);
@@ -536,19 +554,98 @@ void LoopbackServer::Run() {
       if (slot && poller_->ReadyOf(slot->link.fd) != 0) Step(slot);
     }
     Sweep();
-    if (poller_->ReadyOf(listen_fd_) != 0) Accept();
+    if (take && poller_->ReadyOf(listen_fd_) != 0) Accept(now);
   }
 }
 
 void LoopbackServer::Sweep() { conns_.erase(std::remove(conns_.begin(), conns_.end(), nullptr), conns_.end()); }
 
-size_t LoopbackServer::Waiting() {
+// Under mu_ (the loop thread's own list is read beside the shared ones).
+size_t LoopbackServer::WaitingLocked() const {
   size_t n = static_cast<size_t>(std::count_if(conns_.begin(), conns_.end(), [](const ConnPtr& c) { return !!c; }));
-  std::lock_guard<std::mutex> lock(mu_);
+  for (const auto& w : workers_) {
+    if (w->writing != nullptr && !w->writing->shed.load()) ++n;
+  }
   return n + ready_.size() + returned_.size();
 }
 
-void LoopbackServer::Accept() {
+// Under mu_. A scripted stall, a reply waiting for a worker and a framed
+// connection waiting to be held are the server's own waits: they owe nothing.
+LoopbackServer::Quietest LoopbackServer::FindQuietest() {
+  Quietest q;
+  const auto quieter = [&q](int64_t since, uint64_t seq) {
+    return !q.found() || since < q.since_ms || (since == q.since_ms && seq < q.seq);
+  };
+  for (ConnPtr& slot : conns_) {
+    if (!slot || (slot->phase != Conn::Phase::kHandshake && slot->phase != Conn::Phase::kRequest)) continue;
+    const int64_t since = slot->progress_ms.load();
+    if (quieter(since, slot->seq)) {
+      q = Quietest();
+      q.slot = &slot;
+      q.since_ms = since;
+      q.seq = slot->seq;
+    }
+  }
+  for (const auto& w : workers_) {
+    const Conn* c = w->writing;
+    if (c == nullptr || c->shed.load()) continue;
+    const int64_t since = c->progress_ms.load();
+    if (quieter(since, c->seq)) {
+      q = Quietest();
+      q.worker = w.get();
+      q.since_ms = since;
+      q.seq = c->seq;
+    }
+  }
+  return q;
+}
+
+// Whether a newcomer can come in now: a place is free, or the connection
+// longest without progress has stalled, and is shed when shed says so (the
+// loop closes one of its own; a worker is told to stop writing). Otherwise
+// *stalls_at (when given) says when that one would stall, -1 when none owes bytes.
+bool LoopbackServer::RoomFor(int64_t now, bool shed, int64_t* stalls_at) {
+  ConnPtr* drop = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    full_ = WaitingLocked() >= most_waiting_;
+    if (!full_) return true;
+    const Quietest q = FindQuietest();
+    if (!q.found()) return false;
+    if (now - q.since_ms < kStallMs) {
+      if (stalls_at != nullptr) *stalls_at = q.since_ms + kStallMs;
+      return false;
+    }
+    if (!shed) return true;
+    shed_++;
+    if (q.worker != nullptr) {
+      q.worker->writing->shed = true;
+      q.worker->poller.Wake();
+    } else {
+      drop = q.slot;
+    }
+  }
+  if (drop != nullptr) {
+    Drop(*drop);
+    Sweep();
+  }
+  return true;
+}
+
+// Closes a connection the loop waits on; a request already taken up is kept
+// as far as it came.
+void LoopbackServer::Drop(ConnPtr& slot) {
+  if (slot->begun && slot->phase == Conn::Phase::kRequest) Finish(slot, kCut);
+  if (slot) {
+    CloseLink(slot->link);
+    slot.reset();
+  }
+}
+
+// now: when this pass of the loop began, before it read what its peers had
+// sent, so a peer that sent a byte before then is not taken for stalled.
+void LoopbackServer::Accept(int64_t now) {
+  if (!RoomFor(now, true, nullptr)) return;
   int fd = -1;
   if (plat::socket_accept(listen_fd_, &fd, nullptr) != HV_PLAT_OK) return;
   connections_++;
@@ -556,7 +653,8 @@ void LoopbackServer::Accept() {
   ConnPtr c(new Conn());
   c->link.fd = fd;
   c->seq = next_seq_++;
-  c->deadline_ms = NowMs() + kTotalDeadlineMs;
+  c->deadline_ms = now + kTotalDeadlineMs;
+  c->progress_ms = now;
   if (ssl_ctx_ != nullptr) {
     c->link.ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
     BIO* bio = c->link.ssl != nullptr ? tls_new_socket_bio(fd) : nullptr;
@@ -569,28 +667,15 @@ void LoopbackServer::Accept() {
   } else if (framed_) {
     c->phase = Conn::Phase::kHeldWait;
   }
-  if (Waiting() >= most_waiting_) {
-    // Too many wait: the oldest that has not shown a request head goes, the
-    // newcomer itself when every other one has.
-    ConnPtr* oldest = nullptr;
-    for (ConnPtr& slot : conns_) {
-      const bool unauthenticated =
-          slot->phase == Conn::Phase::kHandshake || (slot->phase == Conn::Phase::kRequest && !slot->begun);
-      if (unauthenticated && (oldest == nullptr || slot->seq < (*oldest)->seq)) oldest = &slot;
-    }
-    ConnPtr& shed = oldest != nullptr ? *oldest : c;
-    shed_++;
-    CloseLink(shed->link);
-    shed.reset();
-    Sweep();
-    if (!c) return;
-  }
   conns_.push_back(std::move(c));
 }
 
 void LoopbackServer::Step(ConnPtr& slot) {
   Conn& c = *slot;
   if (c.phase == Conn::Phase::kHandshake) {
+    // The handshake's bytes are not seen one by one: its socket being ready
+    // for what it waits on is its progress.
+    c.progress_ms = NowMs();
     const int r = HandshakeStep(c.link);
     if (r == 0) return;
     if (r < 0) {
@@ -623,6 +708,7 @@ void LoopbackServer::Advance(ConnPtr& slot) {
     const int r = ReadSome(c.link, buf, sizeof buf);
     if (r > 0) {
       c.pending.append(buf, static_cast<size_t>(r));
+      c.progress_ms = NowMs();
     } else if (r == -3) {
       return;
     } else {
@@ -743,6 +829,7 @@ void LoopbackServer::Dispatch(ConnPtr& slot) {
     }
     c.phase = Conn::Phase::kRequest;
     c.deadline_ms = NowMs() + kTotalDeadlineMs;
+    c.progress_ms = NowMs();
     return;
   }
   {
@@ -783,6 +870,7 @@ void LoopbackServer::Work(Worker* w) {
       if (stop_.load()) return;
       c = std::move(ready_.front());
       ready_.pop_front();
+      if (!c->held) w->writing = c.get();
     }
     Deliver(*w, std::move(c));
   }
@@ -797,22 +885,32 @@ void LoopbackServer::Deliver(Worker& w, ConnPtr c) {
     if (poller_) poller_->Wake();
     return;
   }
+  // Its wait for a worker was the server's: the peer owes nothing before the first write.
+  c->progress_ms = NowMs();
   bool open = true;
   for (size_t i = 0; i < c->reply.size() && open; ++i) {
     if (i > 0) Pause(w, kPauseBetweenWritesMs);
     open = WriteAll(w, *c, c->reply[i]);
   }
   c->reply.clear();
-  if (!open || c->close_after || stop_.load()) {
-    CloseLink(c->link);
-    return;
+  const bool keep = open && !c->close_after && !stop_.load();
+  const int64_t now = NowMs();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    w.writing = nullptr;
+    // One shed meanwhile has given up its place, though the reply got out.
+    if (keep && !c->shed.load()) {
+      // The reply is out: the next request has a deadline of its own.
+      c->phase = Conn::Phase::kRequest;
+      c->deadline_ms = now + kTotalDeadlineMs;
+      c->progress_ms = now;
+      returned_.push_back(std::move(c));
+    }
+    // The loop takes a kept one up again; a closed one's place is free for a
+    // newcomer, which the loop may be holding back.
+    if (poller_ && (!c || full_)) poller_->Wake();
   }
-  // The reply is out: the next request has a deadline of its own.
-  c->phase = Conn::Phase::kRequest;
-  c->deadline_ms = NowMs() + kTotalDeadlineMs;
-  std::lock_guard<std::mutex> lock(mu_);
-  returned_.push_back(std::move(c));
-  if (poller_) poller_->Wake();
+  if (c) CloseLink(c->link);
 }
 
 // Waits on the worker's poller until fd is ready for want (fd < 0: only a
@@ -838,14 +936,15 @@ void LoopbackServer::Pause(Worker& w, int ms) {
 }
 
 // false when the peer took not all of data by the connection's deadline, on
-// an error or a stop (nothing more is written once the server stops).
+// an error, a shed or a stop (nothing more is written once the server stops).
 bool LoopbackServer::WriteAll(Worker& w, Conn& c, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
-    if (stop_.load()) return false;
+    if (stop_.load() || c.shed.load()) return false;
     const int r = WriteSome(c.link, data.data() + done, data.size() - done);
     if (r > 0) {
       done += static_cast<size_t>(r);
+      c.progress_ms = NowMs();
       continue;
     }
     if (r != -3) return false;

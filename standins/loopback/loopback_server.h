@@ -9,8 +9,12 @@
 // served in that order whatever connections carry them. Each connection has
 // one total deadline from its accept (or the end of its last reply) to the
 // last byte of its next reply, on the server's clock: a peer that trickles
-// bytes holds nothing and is closed there. Public methods are thread-safe;
-// the server owns its threads, its connections and its listening socket.
+// bytes holds nothing and is closed there. The places of waiting connections
+// are few: a newcomer waits in the listening queue until one frees, or until a
+// connection that owes bytes has sent or taken none for the stall limit; that
+// one is shed for it, however far its request had come. Public methods are
+// thread-safe; the server owns its threads, its connections and its listening
+// socket.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -88,18 +92,24 @@ class LoopbackServer {
   // deadline stops for it and starts whole again at its end. The held
   // connection (below) has none.
   static constexpr int kTotalDeadlineMs = 10000;
-  // The clock of those deadlines and of scripted stalls; null (the default):
-  // the system's monotonic clock, whatever clock a test installs for the
-  // program. Else a test's clock that moves only when told and tells its
-  // watchers (FakeClock): the server waits for its moves instead of timing
-  // its waits. Set before Start.
+  // The clock of those deadlines, of scripted stalls and of the stall limit
+  // (below); null (the default): the system's monotonic clock, whatever clock
+  // a test installs for the program. Else a test's clock that moves only when
+  // told and tells its watchers (FakeClock): the server waits for its moves
+  // instead of timing its waits. Set before Start.
   void SetClock(plat::ClockSource* clock) { clock_ = clock; }
-  // The most connections that wait on their peer or for a worker; one more
-  // sheds the oldest unauthenticated one (its handshake, or the head of its
-  // current request, not yet in), or the newcomer when every waiting one has
-  // sent its request head. kMostWaiting unless set before Start.
+  // The most connections that wait on their peer (its handshake, its request,
+  // taking its reply) or on the server (a worker, a scripted stall). When they
+  // are all taken a newcomer is not accepted until a place frees or one of
+  // them stalls: it owes bytes and has made no progress (no byte came or was
+  // taken) for the stall limit. The one longest without progress is then shed
+  // (the oldest on a tie), whether it has sent a request head or not; a
+  // connection that keeps moving is never shed for being slow overall (its
+  // total deadline ends it), and a newcomer is never refused. kMostWaiting
+  // unless set before Start.
   static constexpr size_t kMostWaiting = 32;
   void SetMostWaiting(size_t connections) { most_waiting_ = connections; }
+  static constexpr int kStallMs = 1000;
   // The threads that write replies, beside the one that waits on every peer.
   static constexpr int kWorkers = 4;
   // The most bytes one request read by its head (head and body) may take;
@@ -149,7 +159,7 @@ class LoopbackServer {
   int DigestRejected() const { return digest_bad_.load(); }
   int Connections() const { return connections_.load(); }
   int TlsHandshakeFailures() const { return tls_failures_.load(); }
-  // Connections closed by the cap on waiting ones.
+  // Connections shed for a newcomer (stalled while every place was taken).
   int Shed() const { return shed_.load(); }
   // Requests taken up: their head (or the bytes their case expects) read.
   int RequestsBegun() const { return begun_.load(); }
@@ -167,16 +177,20 @@ class LoopbackServer {
   void WakeAll();
   // The loop thread.
   void Run();
-  void Accept();
+  void Accept(int64_t now);
   void Step(ConnPtr& slot);
   void Advance(ConnPtr& slot);
   int Judge(Conn& c);
   void Finish(ConnPtr& slot, int outcome);
+  void Drop(ConnPtr& slot);
   void ReplyCase(ConnPtr& slot);
   void Dispatch(ConnPtr& slot);
   void PromoteHeld();
   void Sweep();
-  size_t Waiting();
+  struct Quietest;
+  size_t WaitingLocked() const;
+  Quietest FindQuietest();
+  bool RoomFor(int64_t now, bool shed, int64_t* stalls_at);
   // A worker.
   void Work(Worker* w);
   void Deliver(Worker& w, ConnPtr c);
@@ -215,6 +229,7 @@ class LoopbackServer {
   std::deque<ConnPtr> ready_;          // mu_: for a worker, oldest first
   std::deque<ConnPtr> returned_;       // mu_: kept connections a worker gave back
   bool held_busy_ = false;             // mu_: a worker holds a framed connection
+  bool full_ = false;                  // mu_: every place was taken when the loop last looked
   std::condition_variable work_cv_;    // with mu_: ready_ or stop_
   std::atomic<int> mismatches_{0};
   std::atomic<int> digest_ok_{0};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -264,60 +265,146 @@ TEST(LoopbackServer, ATricklingPeerIsClosedAtItsTotalDeadline) {
   }
 }
 
-// Past the cap on waiting connections the oldest unauthenticated one (its
-// request head not yet in) is shed first, even when an authenticated one is
-// older; when every waiting one has sent its head, the newcomer goes. Those
-// kept are served once their requests are whole.
-TEST(LoopbackServer, TooManyWaitingShedTheOldestUnauthenticatedFirst) {
-  const std::string head = "POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\n";
+// How a peer holding a waiting place goes on: its request so far, then one
+// more byte at every step of the test or none, and what makes its request
+// whole. A reply peer asks for the big reply and takes none of it.
+struct LoopbackTestHolder {
+  const char* what;
+  std::string first;
+  bool steady;
+  std::string rest;  // "": the rest of its body
+  bool unread_reply;
+};
+
+// The body of a holder's request: more bytes than its steps send.
+constexpr int kLoopbackTestHolderBody = 24;
+
+const LoopbackTestHolder& LoopbackTestHolderOf(const std::string& kind) {
+  // A whole head whose body comes byte by byte, a head that comes byte by
+  // byte, a reply the peer does not take.
+  const std::string body_head =
+      "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(kLoopbackTestHolderBody) + "\r\n\r\n";
+  const std::string head_start = "POST / HTTP/1.1\r\nX-Pad: ";
+  static const std::vector<LoopbackTestHolder> holders = {
+      {"steady body", body_head + "b", true, "", false},
+      {"stopped body", body_head + "b", false, "", false},
+      {"steady head", head_start, true, "\r\nContent-Length: 4\r\n\r\nbody", false},
+      {"stopped head", "PO", false, "ST / HTTP/1.1\r\nContent-Length: 4\r\n\r\nbody", false},
+      {"unread reply", "GET /big HTTP/1.1\r\n\r\n", false, "", true},
+  };
+  for (const LoopbackTestHolder& h : holders) {
+    if (kind == h.what) return h;
+  }
+  ADD_FAILURE() << "no holder " << kind;
+  return holders.front();
+}
+
+// When every waiting place is taken, a newcomer waits for one, and is served
+// once a holder stalls: it owes bytes (its head, its body, taking its reply)
+// and has made no progress for the stall limit. That one is shed, the one
+// longest without progress (the oldest on a tie), however far its request
+// had come; holders that keep moving (a byte every half limit of the
+// server's clock) are not shed, though each takes three limits or more overall.
+// Before, the newcomer was refused when every holder had sent its head, a
+// holder in its head was shed at once however it moved, and a reply the peer
+// did not take held no place.
+TEST(LoopbackServer, TooManyWaitingShedTheOneThatStalled) {
+  constexpr int kStepMs = standin::LoopbackServer::kStallMs / 2;
+  constexpr int kSteps = 6;
+  constexpr int kMoreSteps = 8;
+  LoopbackTestBigReply();  // made before the clock starts, not by the server's handler
   const struct {
     const char* what;
-    std::vector<bool> authenticated;  // the waiting connections, oldest first
-    int shed;                         // which one goes when one more comes (its index; size: the newcomer)
+    std::vector<std::string> holders;  // oldest first
+    int shed;                          // which one goes for the newcomer, -1: none
   } cases[] = {
-      {"an authenticated one is older", {true, false, false}, 1},
-      {"every waiting one authenticated", {true, true, true}, 3},
+      {"every place a whole head whose body stopped coming", {"stopped body", "stopped body", "stopped body"}, 0},
+      {"a body that stops beside steady ones", {"steady body", "stopped body", "steady body"}, 1},
+      {"a reply the peer stops taking", {"steady body", "unread reply", "steady head"}, 1},
+      {"a head that stops beside steady bodies", {"steady body", "stopped head", "steady body"}, 1},
+      {"a head still coming beside a body that stopped", {"steady head", "stopped body"}, 1},
+      {"every holder moving: the newcomer waits for a place", {"steady body", "steady head", "steady body"}, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    plat::FakeClock clock;  // nothing expires meanwhile
+    plat::FakeClock clock;
     standin::LoopbackServer server;
     server.SetClock(&clock);
-    server.SetMostWaiting(c.authenticated.size());
+    server.SetMostWaiting(c.holders.size());
     server.SetHandler(LoopbackTestAnswer);
     ASSERT_EQ(0, server.StartHttp());
     std::vector<std::unique_ptr<HV_TCPCLIENT>> peers;
+    std::vector<const LoopbackTestHolder*> kinds;
     int begun = 0;
-    for (const bool authenticated : c.authenticated) {
+    for (const std::string& kind : c.holders) {
+      kinds.push_back(&LoopbackTestHolderOf(kind));
+      const LoopbackTestHolder& h = *kinds.back();
       peers.push_back(LoopbackTestPeer(false, nullptr, server.port()));
       ASSERT_NE(nullptr, peers.back());
-      const std::string first = authenticated ? head + "b" : std::string("PO");
-      ASSERT_EQ(static_cast<int>(first.size()), LoopbackTestSend(*peers.back(), first));
+      ASSERT_EQ(static_cast<int>(h.first.size()), LoopbackTestSend(*peers.back(), h.first));
       const int accepted = static_cast<int>(peers.size());
       ASSERT_TRUE(testsupport::WaitFor([&] { return server.Connections() == accepted; }));
-      if (authenticated) {
+      if (h.first.find("\r\n\r\n") != std::string::npos) {
         ++begun;
         ASSERT_TRUE(testsupport::WaitFor([&] { return server.RequestsBegun() == begun; }));
       }
+      if (h.unread_reply) {
+        // Its reply is under way: the first byte came.
+        char byte = 0;
+        ASSERT_EQ(1, LoopbackTestDrive(peers.back().get(), [&] { return peers.back()->Recv(&byte, 1); }));
+      }
     }
-    EXPECT_EQ(0, server.Shed());
-    peers.push_back(LoopbackTestPeer(false, nullptr, server.port()));
-    ASSERT_NE(nullptr, peers.back());
-    ASSERT_TRUE(testsupport::WaitFor([&] { return server.Shed() == 1; }));
+    // The newcomer's connection and request wait in the listening queue.
+    std::unique_ptr<HV_TCPCLIENT> newcomer = LoopbackTestPeer(false, nullptr, server.port());
+    ASSERT_NE(nullptr, newcomer);
+    ASSERT_EQ(static_cast<int>(sizeof kGet - 1), LoopbackTestSend(*newcomer, kGet));
+    std::vector<int> sent(peers.size(), 1);
+    // The unsent rest of a holder's body.
+    const auto body_rest = [&](size_t i) {
+      return std::string(static_cast<size_t>(kLoopbackTestHolderBody - sent[i]), 'b');
+    };
+    // The steady holders send a byte each, then the clock moves half a limit.
+    const auto step = [&] {
+      for (size_t i = 0; i < peers.size(); ++i) {
+        if (!kinds[i]->steady) continue;
+        ASSERT_EQ(1, LoopbackTestSend(*peers[i], kinds[i]->rest.empty() ? "b" : "a")) << i;
+        ++sent[i];
+      }
+      clock.AdvanceMs(kStepMs);
+    };
+    for (int s = 0; s < kSteps; ++s) step();
+    if (c.shed >= 0) {
+      // A holder's last bytes are stamped when the server's threads moved
+      // them, which may come after some steps (the rest of the unread reply):
+      // the clock goes on until the shed comes, a few steps at most.
+      for (int more = 0; more < kMoreSteps &&
+                         !testsupport::WaitFor([&] { return server.Shed() == 1; }, std::chrono::milliseconds(100));
+           ++more) {
+        step();
+      }
+      ASSERT_TRUE(testsupport::WaitFor([&] { return server.Shed() == 1; }));
+    } else {
+      // The first holder's request comes whole: its place frees once it is answered.
+      const std::string rest = body_rest(0);
+      ASSERT_EQ(static_cast<int>(rest.size()), LoopbackTestSend(*peers[0], rest));
+      EXPECT_EQ(kOkReply, LoopbackTestReadAll(*peers[0]));
+    }
+    EXPECT_EQ(kOkReply, LoopbackTestReadAll(*newcomer));
     for (size_t i = 0; i < peers.size(); ++i) {
+      SCOPED_TRACE(kinds[i]->what);
       SCOPED_TRACE(i);
+      if (c.shed < 0 && i == 0) continue;
       if (static_cast<int>(i) == c.shed) {
-        EXPECT_EQ("", LoopbackTestReadAll(*peers[i]));
+        // Closed without its reply (or with a part of the big one).
+        EXPECT_LT(LoopbackTestReadAll(*peers[i]).size(), kinds[i]->unread_reply ? LoopbackTestBigReply().size() : 1u);
         continue;
       }
-      // What makes its request whole: the rest of its body, the rest of its
-      // head and body, or all of it (the newcomer).
-      std::string rest = head + "body";
-      if (i < c.authenticated.size()) rest = c.authenticated[i] ? std::string("ody") : rest.substr(2);
+      const std::string rest = kinds[i]->rest.empty() ? body_rest(i) : kinds[i]->rest;
       ASSERT_EQ(static_cast<int>(rest.size()), LoopbackTestSend(*peers[i], rest));
       EXPECT_EQ(kOkReply, LoopbackTestReadAll(*peers[i]));
     }
     server.Stop();
+    EXPECT_EQ(c.shed >= 0 ? 1 : 0, server.Shed());
   }
 }
 
