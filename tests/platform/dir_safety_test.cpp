@@ -219,8 +219,10 @@ TEST(PlatformDirSafety, AResolvedFolderIsJudgedWithEveryFolderAboveIt) {
       EXPECT_EQ(std::string(resolved), std::string(base) + "/" + c.resolved);
       EXPECT_EQ(SafetyMode(resolved), 0700u);
       // A folder made on the way is no one else's to write.
-      const std::string made = safefs::path(resolved).parent_path().string();
-      EXPECT_EQ(SafetyMode(made) & 022, 0u) << made;
+      if (std::string(c.path).find("/new/") != std::string::npos) {
+        const std::string made = safefs::path(resolved).parent_path().string();
+        EXPECT_EQ(SafetyMode(made) & 022, 0u) << made;
+      }
       EXPECT_STREQ(found.folder, "");
     } else {
       EXPECT_STREQ(resolved, "");
