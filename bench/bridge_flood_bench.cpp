@@ -11,7 +11,9 @@
 // once in it leaves, waits for the bridge to let go, and after the browser's
 // wait tries again; when refused it tries again after the browser's wait.
 //
-// Usage: bridge_flood_bench [seconds per run (5)] [backlog ...]
+// Usage: [HV_BENCH_FLOOD=<kind>] bridge_flood_bench [--busy] [seconds per run (5)] [backlog ...]
+//   --busy: the window's thread does 5 ms of other work in every pass of its
+//   loop (a zero-time timer), as the flood test's busy pump has it.
 //   With backlogs named, the listening socket's queue is set to each in turn
 //   (listen again on the same socket) in place of the bridge's own.
 #include <QCoreApplication>
@@ -19,10 +21,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -40,8 +45,11 @@ struct Figures {
   int tries = 0;           // connected tries
   int in = 0;              // tries that got in
   int no_connect = 0;      // connects the system dropped (not a try)
+  int dropped = 0;         // tries the bridge dropped
+  int no_answer = 0;       // tries with no answer within 2 s
   std::vector<int> in_ms;  // connect to switch, per try that got in
   qint64 worst_late_ms = 0;
+  double longest_pass_ms = 0;  // the thread's own CPU time in one pass of its loop
   long flood_connects = 0;
 };
 
@@ -73,6 +81,8 @@ class BrowserTries {
       const TryResult r = TryIn(peer, request_, 2000, stop_);
       if (stop_.said() && r != TryResult::kIn) return;  // cut short by the end of the run
       ++f_->tries;
+      if (r == TryResult::kDropped) ++f_->dropped;
+      if (r == TryResult::kNoAnswer) ++f_->no_answer;
       if (r == TryResult::kIn) {
         ++f_->in;
         f_->in_ms.push_back(static_cast<int>(t.elapsed()));
@@ -103,7 +113,33 @@ bool SetBacklog(quint16 port, int backlog) {
   return false;
 }
 
-Figures RunOne(const FloodKind* kind, int backlog, int seconds) {
+double ThreadCpuMs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Runs the window's loop for ms, pass by pass, noting the CPU time of the
+// longest pass (a pass that waits for events costs none while it waits).
+void RunLoop(qint64 ms, Figures* f) {
+  QElapsedTimer run;
+  run.start();
+  while (run.elapsed() < ms) {
+    const double before = ThreadCpuMs();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    f->longest_pass_ms = std::max(f->longest_pass_ms, ThreadCpuMs() - before);
+  }
+}
+
+// Other work of the window's thread, 5 ms of it.
+void BusyWork() {
+  QElapsedTimer t;
+  t.start();
+  while (t.nsecsElapsed() < 5000000) {
+  }
+}
+
+Figures RunOne(const FloodKind* kind, int backlog, int seconds, bool busy) {
   Figures f;
   MyWebSocketServer bridge(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);
   const quint16 port = bridge.serverPort();
@@ -123,19 +159,24 @@ Figures RunOne(const FloodKind* kind, int backlog, int seconds) {
     last_ms = now;
     bridge_free = bridge.clientCount() == 0;
   });
-  QEventLoop loop;
+  QTimer work;
+  work.setInterval(0);
+  QObject::connect(&work, &QTimer::timeout, &BusyWork);
+  if (busy) work.start();
   {
     std::unique_ptr<ConnectFlood> flood;
     if (kind != nullptr) flood = std::make_unique<ConnectFlood>(port, 16, *kind, 4, 4);
     // The flood first fills what it fills.
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);
-    loop.exec();
+    Figures warm_up;
     since.start();
     tick.start();
+    RunLoop(300, &warm_up);
+    since.restart();
+    last_ms = 0;
+    f.worst_late_ms = 0;
     {
       BrowserTries browser(port, bridge.clientKey(), &bridge_free, &f);
-      QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-      loop.exec();
+      RunLoop(seconds * 1000, &f);
       tick.stop();
     }
     if (flood) f.flood_connects = flood->connects();
@@ -153,23 +194,35 @@ int Percentile(std::vector<int> v, int pct) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  int arg = 1;
+  const bool busy = argc > arg && std::strcmp(argv[arg], "--busy") == 0;
+  if (busy) ++arg;
+  const int seconds = argc > arg ? std::max(1, std::atoi(argv[arg])) : 5;
   std::vector<int> backlogs;
-  for (int i = 2; i < argc; ++i) backlogs.push_back(std::atoi(argv[i]));
+  for (++arg; arg < argc; ++arg) backlogs.push_back(std::atoi(argv[arg]));
   if (backlogs.empty()) backlogs.push_back(0);  // the bridge's own
   std::printf(
-      "| flood | backlog | browser in / tries | connects dropped | time to get in, median / p95 / max | "
-      "window's worst lateness | flood connects/s |\n|---|---|---|---|---|---|---|\n");
+      "| flood | backlog | browser in / tries (dropped, unanswered) | connects dropped | time to get in, median / p95 "
+      "/ max | "
+      "window's worst lateness | window's longest pass (CPU) | flood connects/s "
+      "|\n|---|---|---|---|---|---|---|---|\n");
   std::vector<const FloodKind*> kinds = {nullptr};
   for (const FloodKind& k : FloodKinds()) kinds.push_back(&k);
+  // HV_BENCH_FLOOD: only the kind of this name (and no flood for comparison).
+  if (const char* only = std::getenv("HV_BENCH_FLOOD")) {
+    kinds.erase(std::remove_if(kinds.begin() + 1, kinds.end(),
+                               [only](const FloodKind* k) { return std::strcmp(k->name, only) != 0; }),
+                kinds.end());
+  }
   for (const FloodKind* kind : kinds) {
     for (int backlog : backlogs) {
-      const Figures f = RunOne(kind, backlog, seconds);
+      const Figures f = RunOne(kind, backlog, seconds, busy);
       const int max_in = f.in_ms.empty() ? -1 : *std::max_element(f.in_ms.begin(), f.in_ms.end());
-      std::printf("| %s | %d | %d / %d (%.0f %%) | %d | %d / %d / %d ms | %lld ms | %ld |\n",
+      std::printf("| %s | %d | %d / %d (%.0f %%; %d, %d) | %d | %d / %d / %d ms | %lld ms | %.1f ms | %ld |\n",
                   kind ? kind->name : "none", backlog > 0 ? backlog : MyWebSocketServer::kListenBacklog, f.in, f.tries,
-                  f.tries > 0 ? 100.0 * f.in / f.tries : 0.0, f.no_connect, Percentile(f.in_ms, 50),
-                  Percentile(f.in_ms, 95), max_in, static_cast<long long>(f.worst_late_ms), f.flood_connects / seconds);
+                  f.tries > 0 ? 100.0 * f.in / f.tries : 0.0, f.dropped, f.no_answer, f.no_connect,
+                  Percentile(f.in_ms, 50), Percentile(f.in_ms, 95), max_in, static_cast<long long>(f.worst_late_ms),
+                  f.longest_pass_ms, f.flood_connects / seconds);
       std::fflush(stdout);
     }
   }

@@ -84,29 +84,42 @@ TEST(ShellBridgeFlood, AKeyShownAheadOfACrowdIsNeverDroppedForRoom) {
       {"the whole request", request, ""},
       {"the request line without its end", request.left(line_end), request.mid(line_end)},
   };
-  constexpr int kCrowd = MyWebSocketServer::kMaxHandshakes + 2;
+  constexpr int kPlaces = MyWebSocketServer::kMaxHandshakes;
+  // More newcomers than one pass takes.
+  constexpr int kNewcomers = MyWebSocketServer::kAcceptBatch + 2;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // The browser connects and speaks; right behind it, before the bridge's
-    // thread has looked at any of them, more silent connects than there are places.
-    Peer browser(port);
-    ASSERT_TRUE(browser.connected());
-    browser.Send(c.first);
+    // Silent connects hold every place.
     std::vector<std::unique_ptr<Peer>> crowd;
-    for (int i = 0; i < kCrowd; ++i) {
+    for (int i = 0; i < kPlaces; ++i) {
       crowd.push_back(std::make_unique<Peer>(port));
       ASSERT_TRUE(crowd.back()->connected());
     }
-    // The oldest silent ones make room, down to the number of places.
-    ASSERT_TRUE(
-        Pump([&]() { return DroppedCount(crowd) == kCrowd - MyWebSocketServer::kMaxHandshakes; }, budget.Within(5000)))
-        << DroppedCount(crowd) << " of the crowd dropped";
+    ASSERT_TRUE(Pump([&]() { return bridge.handshakeCount() == kPlaces; }, budget.Within(5000)));
+    // The browser connects and speaks; right behind it, before the bridge's
+    // thread has looked at any of them, more silent connects than one pass takes.
+    Peer browser(port);
+    ASSERT_TRUE(browser.connected());
+    browser.Send(c.first);
+    for (int i = 0; i < kNewcomers; ++i) {
+      crowd.push_back(std::make_unique<Peer>(port));
+      ASSERT_TRUE(crowd.back()->connected());
+    }
+    // Every newcomer is taken, and the oldest silent ones make room for them:
+    // as many as there are places stay (one fewer while the browser's place,
+    // before its bytes are read, counts as a silent one's).
+    const qint64 all = bridge.acceptedCount() + 1 + kNewcomers;
+    const auto open = [&]() { return static_cast<int>(crowd.size()) - DroppedCount(crowd); };
+    ASSERT_TRUE(Pump([&]() { return bridge.acceptedCount() == all && open() <= kPlaces; }, budget.Within(5000)))
+        << open() << " of the crowd open";
+    EXPECT_GE(open(), kPlaces - 1);
     EXPECT_FALSE(browser.Dropped());
     browser.Send(c.rest);
     ASSERT_TRUE(Pump([&]() { return !browser.Read() || (browser.Switched() && bridge.clientCount() == 1); },
                      budget.Within(5000)));
     EXPECT_TRUE(browser.Switched()) << browser.got().constData();
     EXPECT_EQ(bridge.clientCount(), 1);
+    EXPECT_EQ(bridge.handshakeCount(), open());
     // The next case starts with every place free again.
     browser.Close();
     crowd.clear();
@@ -128,14 +141,14 @@ TEST(ShellBridgeFlood, OnePassOfTheEventLoopTakesOneBatchOfConnects) {
   // pass: with Qt's server that pass took every one of them.
   constexpr int kQueued = 3 * kBatch + 3;
   static_assert(kQueued <= MyWebSocketServer::kListenBacklog, "the queue holds them all");
+  static_assert(kQueued <= MyWebSocketServer::kMaxHandshakes, "each finds a free place");
   std::vector<std::unique_ptr<Peer>> crowd;
   for (int i = 0; i < kQueued; ++i) {
     crowd.push_back(std::make_unique<Peer>(port));
     ASSERT_TRUE(crowd.back()->connected());
   }
   ASSERT_EQ(ListenQueueOf(port, static_cast<int>(budget.Within(2000))).waiting, kQueued);
-  // Pass by pass: a batch each, into free places, and the third pass's batch
-  // into the places of the first pass's connects, which had a pass to speak.
+  // Pass by pass, a batch each; the rest waits in the system's queue.
   const int want[] = {kBatch, kBatch, kBatch, kQueued - 3 * kBatch, 0};
   int queued = kQueued;
   for (int pass = 0; pass < 5; ++pass) {
@@ -146,8 +159,8 @@ TEST(ShellBridgeFlood, OnePassOfTheEventLoopTakesOneBatchOfConnects) {
     queued -= want[pass];
     EXPECT_EQ(ListenQueueOf(port, static_cast<int>(budget.Within(2000))).waiting, queued);
   }
-  EXPECT_EQ(bridge.handshakeCount(), MyWebSocketServer::kMaxHandshakes);
-  EXPECT_EQ(DroppedCount(crowd), kQueued - MyWebSocketServer::kMaxHandshakes);
+  EXPECT_EQ(bridge.handshakeCount(), kQueued);
+  EXPECT_EQ(DroppedCount(crowd), 0);
   // The browser comes after the crowd: its request, there at its accept, is
   // read in the pass after, before any pass could drop it for room.
   Peer browser(port);

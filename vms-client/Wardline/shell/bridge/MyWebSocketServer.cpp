@@ -86,11 +86,12 @@ bool MyWebSocketServer::listenOnLoopback(quint16 port) {
   // pass of the event loop for as long as connects arrive, which a connect flood
   // from another local user turns into a window that no longer answers. Here
   // one pass takes one batch (slotAcceptReady).
-  // The queue: under a flood, a connect of the browser waits behind those queued
-  // before it, and one that finds the queue full is dropped by the system and
-  // tried again only a second later. This length lets the browser in most often
-  // under every kind of flood measured (bench/bridge_flood_bench.cpp): longer
-  // queues kept it waiting behind the flood, shorter ones dropped its connects.
+  // The queue: under a flood, a connect of the browser waits behind those
+  // queued before it, and one that finds the queue full is dropped by the
+  // system and tried again only a second later. Of the lengths measured under
+  // every kind of flood (bench/bridge_flood_bench.cpp), this one let the browser
+  // in most often: shorter queues dropped its connects, longer ones (the
+  // system's 4096) kept it waiting behind the flood.
   plat::SocketAddress local;
   local.family = plat::kSockInet4;
   local.addr[0] = 127;

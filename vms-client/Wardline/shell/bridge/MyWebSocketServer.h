@@ -50,13 +50,16 @@ class MyWebSocketServer : public QObject {
   // Waiting connections that have not shown the key; a newer one takes the place
   // of the oldest of them, so holding them open keeps no one out. One that
   // shows the key takes none of these places.
-  static constexpr int kMaxHandshakes = 64;
-  // Connections accepted in one pass of the event loop at most. Twice this
-  // many places: the batch of the pass before, whose bytes may still be unread,
-  // keeps its places while this pass's batch takes those of older ones.
-  static constexpr int kAcceptBatch = kMaxHandshakes / 2;
+  static constexpr int kMaxHandshakes = 128;
+  // Connections accepted in one pass of the event loop at most. A quarter of
+  // the places: a connection then keeps its place for at least four passes
+  // under a flood of silent connects, time for the browser, scheduled late on a
+  // loaded machine, to send the request it sends at once (with half of them,
+  // two passes, it was dropped unread on a loaded machine; see
+  // bench/bridge_flood_bench.cpp).
+  static constexpr int kAcceptBatch = kMaxHandshakes / 4;
   // The listening socket's queue of connects not yet accepted (see listenOnLoopback).
-  static constexpr int kListenBacklog = 128;
+  static constexpr int kListenBacklog = 1024;
   // The browser on this machine sends its request at once.
   static constexpr int kHandshakeTimeoutMs = 1000;
   // A request line longer than this is no handshake of the front end.
