@@ -5,14 +5,15 @@
 // only and admits only the browser of this start: the client must present the
 // per-start key (query "key") besides the front end's origin. A connection is
 // handed to the WebSocket server only once its request line shows the key;
-// connections that have not shown it yet hold one of a few places and time out
-// quickly. The bridge accepts them itself, a small batch per pass of the event
-// loop and only into free places, so a connect flood from another local user
-// never holds the window's thread; when the places are full, the oldest that
-// has had a pass to speak makes room, while one whose request line shows the
-// key is never dropped for room, so unkeyed peers can never keep the browser
-// out, and their refusals are logged in a bounded way. Incoming messages are
-// bounded in size; browser restarts and health retries wait longer each time.
+// connections that have not shown it yet hold one of a bounded number of
+// places and time out quickly. The bridge accepts them itself, a small batch
+// per pass of the event loop and only into free places, so a connect flood from
+// another local user never holds the window's thread; when the places are
+// full, the oldest that has had a pass to speak makes room, while one whose
+// request line shows the key is never dropped for room, so unkeyed peers can
+// never keep the browser out, and their refusals are logged in a bounded way.
+// Incoming messages are bounded in size; browser restarts and health retries
+// wait longer each time.
 // A QObject (it shows nothing): a failed listen is reported through
 // signalPortBusy.
 // GUI thread only; owns its listening socket, sockets, timers and network manager.
