@@ -89,9 +89,10 @@ bool MyWebSocketServer::listenOnLoopback(quint16 port) {
   // The queue: under a flood, a connect of the browser waits behind those
   // queued before it, and one that finds the queue full is dropped by the
   // system and tried again only a second later. Of the lengths measured under
-  // every kind of flood (bench/bridge_flood_bench.cpp), this one let the browser
-  // in most often: shorter queues dropped its connects, longer ones (the
-  // system's 4096) kept it waiting behind the flood.
+  // every kind of flood (64 to the system's 4096, bench/bridge_flood_bench.cpp),
+  // this one let the browser in as often as any, its connects hardly ever
+  // dropped: shorter queues dropped them, and a longer one only lets a flood
+  // the window cannot keep up with queue longer in front of the browser.
   plat::SocketAddress local;
   local.family = plat::kSockInet4;
   local.addr[0] = 127;
