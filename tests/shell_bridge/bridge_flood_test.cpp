@@ -169,6 +169,26 @@ TEST(ShellBridgeFlood, OnePassOfTheEventLoopTakesOneBatchOfConnects) {
   ASSERT_TRUE(Pump([&]() { return !browser.Read() || (browser.Switched() && bridge.clientCount() == 1); },
                    budget.Within(5000)));
   EXPECT_TRUE(browser.Switched()) << browser.got().constData();
+  crowd.clear();
+  browser.Close();
+  // And while connects keep arriving during every pass: each still takes one
+  // batch at most and returns to the loop. The flood stops by itself, so a
+  // pass that goes on accepting for as long as it lasts fails here instead of
+  // hanging.
+  {
+    ConnectFlood flood(port, 16, FloodKinds()[0], 1, 4, 3000);
+    while (ListenQueueOf(port, static_cast<int>(budget.Within(2000))).waiting < 2 * kBatch) {
+      ASSERT_GT(budget.LeftMs(), 0) << "the flood filled no queue";
+    }
+    const qint64 at_start = bridge.acceptedCount();
+    for (int pass = 0; pass < 20; ++pass) {
+      SCOPED_TRACE(pass);
+      const qint64 before = bridge.acceptedCount();
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      ASSERT_LE(bridge.acceptedCount() - before, kBatch);
+    }
+    EXPECT_GE(bridge.acceptedCount() - at_start, 2 * kBatch);
+  }
 }
 
 // The browser's way in, on a thread of its own: connect, send the request at

@@ -141,11 +141,15 @@ inline const std::vector<FloodKind>& FloodKinds() {
 
 // Threads that connect over and over and send the kind's bytes, each keeping its
 // newest held connections open: every waiting place of the bridge is held as
-// long as the kind holds one. Each thread pauses pause_ms between connects.
+// long as the kind holds one. Each thread pauses pause_ms between connects,
+// and stops by itself after stop_after_ms.
 class ConnectFlood {
  public:
-  ConnectFlood(quint16 port, int threads, const FloodKind& kind, int pause_ms, size_t held)
-      : bytes_(kind.bytes(port)), pause_ms_(pause_ms), held_(held) {
+  ConnectFlood(quint16 port, int threads, const FloodKind& kind, int pause_ms, size_t held, int stop_after_ms = 120000)
+      : bytes_(kind.bytes(port)),
+        pause_ms_(pause_ms),
+        held_(held),
+        end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(stop_after_ms)) {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this, port]() { Run(port); });
   }
   ~ConnectFlood() {
@@ -157,7 +161,7 @@ class ConnectFlood {
  private:
   void Run(quint16 port) {
     std::deque<std::unique_ptr<Peer>> held;
-    while (!stop_.said()) {
+    while (!stop_.said() && std::chrono::steady_clock::now() < end_) {
       // A short give-up: a dropped connect is tried again soon, not a second
       // later as the system would.
       auto peer = std::make_unique<Peer>(port, 5);
@@ -174,6 +178,7 @@ class ConnectFlood {
   const QByteArray bytes_;
   const int pause_ms_;
   const size_t held_;
+  const std::chrono::steady_clock::time_point end_;
   StopWord stop_;
   std::atomic<long> connects_{0};
   std::vector<std::thread> threads_;
