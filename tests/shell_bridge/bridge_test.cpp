@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QTcpSocket>
@@ -17,6 +16,7 @@
 #include "shell/bridge/MyWebSocketServer.h"
 #include "shell/bridge/RetryBackoff.h"
 #include "shell/startup/AppGlobals.h"
+#include "listen_queue.h"
 #include "standins/browser_process.h"
 #include "support/log_capture.h"
 
@@ -239,33 +239,19 @@ TEST(ShellBridgeListen, LoopbackOnlyAndFrontEndOriginOnly) {
   }
 }
 
-// The accept queue of the listening socket on 127.0.0.1:port as the system
-// reports it (the Send-Q column of ss for a listening socket); -1 when none.
-int ListenQueueOf(quint16 port) {
-  QProcess ss;
-  ss.start("ss", {"-ltnH", QString("sport = :%1").arg(port)});
-  if (!ss.waitForFinished(10000)) return -1;
-  for (const QString& line : QString::fromLatin1(ss.readAllStandardOutput()).split('\n')) {
-    const QStringList f = line.split(' ', Qt::SkipEmptyParts);
-    if (f.size() >= 4 && f[0] == "LISTEN" && f[3] == QString("127.0.0.1:%1").arg(port)) return f[2].toInt();
-  }
-  return -1;
-}
-
 int SystemMaxBacklog() {
   QFile f("/proc/sys/net/core/somaxconn");
   return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : -1;
 }
 
-// Under a connect flood the browser's connect waits behind the connects the
-// bridge has not yet taken: the queue is the longest the system grants (Qt's
-// own listen gives 50).
-TEST(ShellBridgeListen, TheAcceptQueueIsTheLongestTheSystemGrants) {
+// The listening socket's queue is the bridge's own length, not Qt's 50, cut
+// to what the system grants.
+TEST(ShellBridgeListen, TheAcceptQueueIsTheBridgesOwnLength) {
   App();
   const int granted = SystemMaxBacklog();
-  ASSERT_GT(granted, 50) << "the system grants no more than Qt's own queue: nothing to tell apart";
+  ASSERT_GT(granted, 0);
   MyWebSocketServer bridge(nullptr, "t", QUrl("http://127.0.0.1:1"), 0);
-  EXPECT_EQ(ListenQueueOf(bridge.serverPort()), granted);
+  EXPECT_EQ(ListenQueueOf(bridge.serverPort()).limit, qMin(MyWebSocketServer::kListenBacklog, granted));
   // Still the bridge it was: the browser gets in.
   TestClient browser(bridge.serverPort(), bridge.clientKey());
   ASSERT_TRUE(browser.Settled(bridge, 1));
@@ -366,7 +352,8 @@ class SilentPeers {
 
 int RefusalLines(const std::string& log) {
   int n = 0;
-  for (size_t at = log.find("MyWebSocketServer:: "); at != std::string::npos; at = log.find("MyWebSocketServer:: ", at + 1))
+  for (size_t at = log.find("MyWebSocketServer:: "); at != std::string::npos;
+       at = log.find("MyWebSocketServer:: ", at + 1))
     ++n;
   return n;
 }

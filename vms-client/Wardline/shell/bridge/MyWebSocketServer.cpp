@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSocketNotifier>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -23,6 +24,7 @@
 
 namespace {
 constexpr int kHealthTimeoutMs = 10000;
+constexpr int kAcceptPauseMs = 100;
 
 bool sameKey(const QString& shown, const QString& held) {
   const QByteArray x = shown.toUtf8();
@@ -34,7 +36,6 @@ bool sameKey(const QString& shown, const QString& held) {
 MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusToken, const QUrl& healthBase,
                                      quint16 port)
     : QObject(nullptr),
-      tcp_(new QTcpServer(this)),
       server_(new QWebSocketServer(QStringLiteral("My Server"), QWebSocketServer::NonSecureMode, this)),
       key_(makeLocalStatusToken()),
       network_(nullptr),
@@ -54,7 +55,10 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
   handshake_sweep_.setParent(this);
   handshake_sweep_.setInterval(kHandshakeTimeoutMs / 4);
   connect(&handshake_sweep_, &QTimer::timeout, this, &MyWebSocketServer::expireHandshakes);
-  connect(tcp_, &QTcpServer::newConnection, this, &MyWebSocketServer::slotTcpConnection);
+  accept_pause_.setParent(this);
+  accept_pause_.setSingleShot(true);
+  accept_pause_.setInterval(kAcceptPauseMs);
+  connect(&accept_pause_, &QTimer::timeout, this, [this]() { acceptor_->setEnabled(true); });
   closing_ = false;
   if (listenOnLoopback(port)) {
     hvwlog_print(kHvShellLogModule, HVLOG_LIFECYCLE, "bridge:: listening on port %d\n", static_cast<int>(port));
@@ -77,25 +81,31 @@ MyWebSocketServer::MyWebSocketServer(QObject* mainWindow, const QString& statusT
 }
 
 bool MyWebSocketServer::listenOnLoopback(quint16 port) {
-  // Loopback only: nothing on the network may act as the front end. The
-  // socket is our own because Qt listens with a queue of 50 waiting connects:
-  // under a connect flood the browser's own connect would wait behind a full
-  // queue. Ours takes the longest queue the system grants.
+  // Loopback only: nothing on the network may act as the front end. The socket
+  // is our own and so is its accepting: Qt's server goes on accepting inside one
+  // pass of the event loop for as long as connects arrive, which a connect flood
+  // from another local user turns into a window that no longer answers. Here
+  // one pass takes one batch (slotAcceptReady).
+  // The queue: under a flood, a connect of the browser waits behind those
+  // queued before it, and one that finds the queue full is dropped by the
+  // system and tried again only a second later. Of the lengths measured under
+  // every kind of flood (64 to the system's 4096, bench/bridge_flood_bench.cpp),
+  // this one let the browser in as often as any, its connects hardly ever
+  // dropped: shorter queues dropped them, and a longer one only lets a flood
+  // the window cannot keep up with queue longer in front of the browser.
   plat::SocketAddress local;
   local.family = plat::kSockInet4;
   local.addr[0] = 127;
   local.addr[3] = 1;
   local.port = port;
-  int fd = -1;
   int err = 0;
-  if (plat::server_socket_listen(local, plat::kListenNonBlocking | plat::kListenReuseAddress,
-                                 plat::server_socket_max_backlog(), &fd, &err) != HV_PLAT_OK) {
+  if (plat::server_socket_listen(local, plat::kListenNonBlocking | plat::kListenReuseAddress, kListenBacklog,
+                                 &listen_fd_, &err) != HV_PLAT_OK) {
+    listen_fd_ = -1;
     return false;
   }
-  if (!tcp_->setSocketDescriptor(fd)) {  // the server owns the socket only once it took it
-    plat::socket_close(fd);
-    return false;
-  }
+  acceptor_ = new QSocketNotifier(listen_fd_, QSocketNotifier::Read, this);
+  connect(acceptor_, &QSocketNotifier::activated, this, &MyWebSocketServer::slotAcceptReady);
   return true;
 }
 
@@ -111,7 +121,9 @@ MyWebSocketServer::~MyWebSocketServer() {
     delete c;
   }
   clients_.clear();
-  tcp_->close();
+  if (acceptor_ != nullptr) acceptor_->setEnabled(false);
+  delete acceptor_;
+  if (listen_fd_ >= 0) plat::socket_close(listen_fd_);
   server_->close();
 }
 
@@ -120,8 +132,18 @@ bool MyWebSocketServer::isFrontEndOrigin(const QString& origin) {
   return origin.isEmpty() || origin == "https://localhost:8100" || origin == "https://127.0.0.1:8100";
 }
 
-QHostAddress MyWebSocketServer::serverAddress() const { return tcp_->serverAddress(); }
-quint16 MyWebSocketServer::serverPort() const { return tcp_->serverPort(); }
+QHostAddress MyWebSocketServer::serverAddress() const {
+  plat::SocketAddress a;
+  if (listen_fd_ < 0 || plat::socket_local_address(listen_fd_, &a) != HV_PLAT_OK) return QHostAddress();
+  return QHostAddress(static_cast<quint32>(a.addr[0]) << 24 | static_cast<quint32>(a.addr[1]) << 16 |
+                      static_cast<quint32>(a.addr[2]) << 8 | static_cast<quint32>(a.addr[3]));
+}
+
+quint16 MyWebSocketServer::serverPort() const {
+  plat::SocketAddress a;
+  if (listen_fd_ < 0 || plat::socket_local_address(listen_fd_, &a) != HV_PLAT_OK) return 0;
+  return a.port;
+}
 
 qint64 MyWebSocketServer::nowMs() const { return clock_ ? clock_() : monotonic_.elapsed(); }
 
@@ -160,47 +182,76 @@ void MyWebSocketServer::expireHandshakes() {
   if (handshaking_.isEmpty()) handshake_sweep_.stop();
 }
 
+MyWebSocketServer::Waiting* MyWebSocketServer::waitingOf(const QTcpSocket* socket) {
+  for (Waiting& w : handshaking_) {
+    if (w.socket == socket) return &w;
+  }
+  return nullptr;
+}
+
 int MyWebSocketServer::unkeyedWaiting() const {
   int n = 0;
-  for (const Waiting& w : handshaking_) n += (!w.socket.isNull() && !showsKey(w.socket)) ? 1 : 0;
+  for (const Waiting& w : handshaking_) n += (!w.socket.isNull() && !w.keyed) ? 1 : 0;
   return n;
 }
 
-void MyWebSocketServer::makeRoom() {
-  // New connections are taken before the event loop gets to the waiting ones'
-  // bytes: what they have sent is read first, so the browser's request, there
-  // already, is seen instead of being dropped unread.
-  const QList<Waiting> waiting = handshaking_;
-  for (const Waiting& w : waiting) {
-    if (w.socket.isNull()) continue;
-    const int fd = static_cast<int>(w.socket->socketDescriptor());
-    // Only a socket with bytes for it is asked: asking one without would mark
-    // it with a time-out error.
-    if (fd >= 0 && plat::socket_poll(fd, plat::kReadyRead, 0) > 0) w.socket->waitForReadyRead(0);
-  }
-  if (unkeyedWaiting() < kMaxHandshakes) return;
+int MyWebSocketServer::oldestDroppable() const {
+  // One accepted in the last round may have sent its request since, still
+  // unread: the event loop reads it in the pass after its accept, perhaps only
+  // after this round. Older ones have had their bytes read.
   for (int i = 0; i < handshaking_.size(); ++i) {
-    QTcpSocket* socket = handshaking_[i].socket;
-    if (socket == nullptr || showsKey(socket)) continue;
-    // The newest may be the browser; the oldest has had its time to speak.
-    handshaking_.removeAt(i);
-    refuse(socket, "too many handshakes at once, the oldest dropped");
-    return;
+    const Waiting& w = handshaking_[i];
+    if (w.socket.isNull() || w.keyed) continue;
+    // The oldest first: the rest are newer still.
+    return w.round + 1 < accept_round_ ? i : -1;
   }
+  return -1;
 }
 
-void MyWebSocketServer::slotTcpConnection() {
-  while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
-    expireHandshakes();
-    if (unkeyedWaiting() >= kMaxHandshakes) makeRoom();
-    handshaking_.append(Waiting{QPointer<QTcpSocket>(socket), nowMs()});
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { screenHandshake(socket); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket]() {
-      forgetHandshake(socket);
-      socket->deleteLater();
-    });
-    if (!handshake_sweep_.isActive()) handshake_sweep_.start();
+void MyWebSocketServer::slotAcceptReady() {
+  ++accept_round_;
+  expireHandshakes();
+  for (int taken = 0; taken < kAcceptBatch; ++taken) {
+    // Only into a free place, or one an older connection can make.
+    const bool full = unkeyedWaiting() >= kMaxHandshakes;
+    const int drop = full ? oldestDroppable() : -1;
+    if (full && drop < 0) return;
+    int fd = -1;
+    const int r = plat::socket_accept(listen_fd_, &fd, nullptr);
+    if (r == HV_PLAT_WOULD_BLOCK) return;
+    if (r != HV_PLAT_OK) {
+      logRefusal("accepting a connection failed; accepting paused a moment");
+      acceptor_->setEnabled(false);
+      accept_pause_.start();
+      return;
+    }
+    if (drop >= 0) {
+      // The newest may be the browser; the oldest has had its time to speak.
+      QTcpSocket* oldest = handshaking_[drop].socket;
+      handshaking_.removeAt(drop);
+      refuse(oldest, "too many handshakes at once, the oldest dropped");
+    }
+    adopt(fd);
   }
+  // More may wait: the listening socket wakes the next pass again.
+}
+
+void MyWebSocketServer::adopt(int fd) {
+  auto* socket = new QTcpSocket(this);
+  if (!socket->setSocketDescriptor(fd)) {
+    plat::socket_close(fd);
+    delete socket;
+    return;
+  }
+  ++accepted_;
+  handshaking_.append(Waiting{QPointer<QTcpSocket>(socket), nowMs(), accept_round_});
+  // Looked at when its own bytes arrive, never before.
+  connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { screenHandshake(socket); });
+  connect(socket, &QTcpSocket::disconnected, this, [this, socket]() {
+    forgetHandshake(socket);
+    socket->deleteLater();
+  });
+  if (!handshake_sweep_.isActive()) handshake_sweep_.start();
 }
 
 bool MyWebSocketServer::isKeyedRequestLine(const QByteArray& line) const {
@@ -212,13 +263,6 @@ bool MyWebSocketServer::isKeyedRequestLine(const QByteArray& line) const {
   return !key_.isEmpty() && sameKey(given, key_);
 }
 
-bool MyWebSocketServer::showsKey(QTcpSocket* socket) const {
-  // The line so far: once the target is followed by its blank, the key in it is whole.
-  const QByteArray head = socket->peek(kMaxRequestLineBytes + 2);
-  const int eol = head.indexOf("\r\n");
-  return isKeyedRequestLine(eol < 0 ? head : head.left(eol));
-}
-
 void MyWebSocketServer::screenHandshake(QTcpSocket* socket) {
   const QByteArray head = socket->peek(kMaxRequestLineBytes + 2);
   const int eol = head.indexOf("\r\n");
@@ -226,7 +270,10 @@ void MyWebSocketServer::screenHandshake(QTcpSocket* socket) {
     if (head.size() > kMaxRequestLineBytes) {
       forgetHandshake(socket);
       refuse(socket, "an over-long request line was refused");
+      return;
     }
+    // Once the target is followed by its blank, the key in it is whole.
+    if (Waiting* w = waitingOf(socket)) w->keyed = isKeyedRequestLine(head);
     return;
   }
   forgetHandshake(socket);

@@ -5,14 +5,18 @@
 // only and admits only the browser of this start: the client must present the
 // per-start key (query "key") besides the front end's origin. A connection is
 // handed to the WebSocket server only once its request line shows the key;
-// connections that have not shown it yet are few (the oldest makes room for a
-// newer one, once what the waiting ones sent has been read) and time out
-// quickly, while one whose request line shows the key is never dropped for room,
-// so unkeyed peers can never keep the browser out, and their refusals are
-// logged in a bounded way. Incoming messages are bounded in size; browser
-// restarts and health retries wait longer each time. A QObject (it shows
-// nothing): a failed listen is reported through signalPortBusy.
-// GUI thread only; owns its servers, sockets, timers and network manager.
+// connections that have not shown it yet hold one of a bounded number of
+// places and time out quickly. The bridge accepts them itself, a small batch
+// per pass of the event loop and only into free places, so a connect flood from
+// another local user never holds the window's thread; when the places are
+// full, the oldest that has had a pass to speak makes room, while one whose
+// request line shows the key is never dropped for room, so unkeyed peers can
+// never keep the browser out, and their refusals are logged in a bounded way.
+// Incoming messages are bounded in size; browser restarts and health retries
+// wait longer each time.
+// A QObject (it shows nothing): a failed listen is reported through
+// signalPortBusy.
+// GUI thread only; owns its listening socket, sockets, timers and network manager.
 #pragma once
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -31,7 +35,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTcpServer;
+class QSocketNotifier;
 class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
@@ -47,7 +51,16 @@ class MyWebSocketServer : public QObject {
   // Waiting connections that have not shown the key; a newer one takes the place
   // of the oldest of them, so holding them open keeps no one out. One that
   // shows the key takes none of these places.
-  static constexpr int kMaxHandshakes = 4;
+  static constexpr int kMaxHandshakes = 128;
+  // Connections accepted in one pass of the event loop at most. A quarter of
+  // the places: a connection then keeps its place for at least four passes
+  // under a flood of silent connects, time for the browser, scheduled late on a
+  // loaded machine, to send the request it sends at once (with half of them,
+  // two passes, it was dropped unread on a loaded machine; see
+  // bench/bridge_flood_bench.cpp).
+  static constexpr int kAcceptBatch = kMaxHandshakes / 4;
+  // The listening socket's queue of connects not yet accepted (see listenOnLoopback).
+  static constexpr int kListenBacklog = 1024;
   // The browser on this machine sends its request at once.
   static constexpr int kHandshakeTimeoutMs = 1000;
   // A request line longer than this is no handshake of the front end.
@@ -90,6 +103,8 @@ class MyWebSocketServer : public QObject {
   void setClock(std::function<qint64()> now_ms) { clock_ = std::move(now_ms); }
   // Connections whose request line has not been handed on yet.
   int handshakeCount() const { return handshaking_.size(); }
+  // Connections accepted so far.
+  qint64 acceptedCount() const { return accepted_; }
 
  signals:
   void signalRestartCEF();
@@ -114,23 +129,25 @@ class MyWebSocketServer : public QObject {
  private slots:
   void slotCheckCefIsAlive();
   void slotCheckServerIsAlive();
-  void slotTcpConnection();
+  // The listening socket has connects waiting: one batch of them is taken.
+  void slotAcceptReady();
 
  private:
-  // Listens on 127.0.0.1:port with the system's longest accept queue.
+  // Listens on 127.0.0.1:port with a queue of kListenBacklog.
   bool listenOnLoopback(quint16 port);
+  // Takes an accepted connection as a waiting one.
+  void adopt(int fd);
   void sendHealthRequest();
   bool hasClientKey(const QWebSocket* socket) const;
   bool isKeyedRequestLine(const QByteArray& line) const;
   // Reads the request line of a waiting connection once it is there: keyed, it
   // goes on to the WebSocket server; anything else is dropped.
   void screenHandshake(QTcpSocket* socket);
-  // True once the request line read so far carries this start's key.
-  bool showsKey(QTcpSocket* socket) const;
   int unkeyedWaiting() const;
-  // Reads what the waiting connections have sent, then drops the oldest that
-  // still shows no key when they hold every place.
-  void makeRoom();
+  // The place of the oldest waiting connection that shows no key and has had a
+  // pass of the event loop to speak (its bytes, if it sent any, have been
+  // read), which may make room for a newer one; -1 when there is none.
+  int oldestDroppable() const;
   void expireHandshakes();
   void forgetHandshake(const QTcpSocket* socket);
   // Drops a peer that is not the browser of this start, logging within bounds.
@@ -142,8 +159,18 @@ class MyWebSocketServer : public QObject {
   struct Waiting {
     QPointer<QTcpSocket> socket;
     qint64 since_ms;
+    quint64 round;       // the accept round that took it
+    bool keyed = false;  // its request line so far shows the key
   };
-  QTcpServer* tcp_;
+  Waiting* waitingOf(const QTcpSocket* socket);
+  int listen_fd_ = -1;
+  QSocketNotifier* acceptor_ = nullptr;
+  // Counts the passes with connects waiting (each takes one batch).
+  quint64 accept_round_ = 0;
+  qint64 accepted_ = 0;
+  // After a failed accept the listening socket is left alone for a while: a
+  // connect it cannot take (no descriptor left) would wake every pass.
+  QTimer accept_pause_;
   QList<Waiting> handshaking_;  // oldest first
   QTimer handshake_sweep_;
   std::function<qint64()> clock_;
