@@ -25,7 +25,9 @@ namespace testsupport {
 
 class ProbeProcess {
  public:
-  static constexpr int kLimitMs = 10000;
+  // A bound on each wait, not a pause: on a loaded machine a probe's sync of
+  // a file or folder was seen to take ten seconds.
+  static constexpr int kLimitMs = 30000;
 
   // argv[0] is the program's path; the rest its arguments.
   explicit ProbeProcess(const std::vector<std::string>& argv) {
