@@ -36,6 +36,7 @@
 #include "platform/socket.h"
 #include "shell/bridge/MyWebSocketServer.h"
 #include "shell_bridge/flood_clients.h"
+#include "util/num_parse.h"
 
 using namespace standins_test;
 
@@ -197,9 +198,20 @@ int main(int argc, char** argv) {
   int arg = 1;
   const bool busy = argc > arg && std::strcmp(argv[arg], "--busy") == 0;
   if (busy) ++arg;
-  const int seconds = argc > arg ? std::max(1, std::atoi(argv[arg])) : 5;
+  int32_t seconds = 5;
+  if (argc > arg && num_parse_i32_text(argv[arg], 1, 3600, &seconds) != 0) {
+    std::fprintf(stderr, "usage: %s [--busy] [SECONDS [BACKLOG ...]]\n", argv[0]);
+    return 2;
+  }
   std::vector<int> backlogs;
-  for (++arg; arg < argc; ++arg) backlogs.push_back(std::atoi(argv[arg]));
+  for (++arg; arg < argc; ++arg) {
+    int32_t backlog = 0;
+    if (num_parse_i32_text(argv[arg], 0, 65535, &backlog) != 0) {
+      std::fprintf(stderr, "%s: not a backlog: %s\n", argv[0], argv[arg]);
+      return 2;
+    }
+    backlogs.push_back(backlog);
+  }
   if (backlogs.empty()) backlogs.push_back(0);  // the bridge's own
   std::printf(
       "| flood | backlog | browser in / tries (dropped, unanswered) | connects dropped | time to get in, median / p95 "
