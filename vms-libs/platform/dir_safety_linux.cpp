@@ -134,17 +134,18 @@ bool group_is_users_own(gid_t gid, uid_t user) {
   return true;
 }
 
+// The folder above a resolved (absolute) path; empty above the root.
+std::string folder_above(const std::string& path) {
+  if (path.size() <= 1) return std::string();
+  const size_t slash = path.find_last_of('/');
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 // Judges the resolved folder (no link in it) when with_self, then every
 // folder above it up to the root: each the user's or the superuser's, and
 // not open to others unless sticky.
 int judge_folders_above(const std::string& resolved, bool with_self, DirSafety* found) {
-  std::string above(resolved);
-  for (bool first = true; !above.empty(); first = false) {
-    if (!first || !with_self) {
-      if (above.size() == 1) break;
-      const size_t slash = above.find_last_of('/');
-      above.resize(slash == 0 ? 1 : slash);
-    }
+  for (std::string above = with_self ? resolved : folder_above(resolved); !above.empty(); above = folder_above(above)) {
     struct stat st;
     if (lstat(above.c_str(), &st) != 0) return unseen(errno, found);
     // A link here now was put there after the path was resolved.
@@ -195,11 +196,11 @@ int resolve_folder(const char* path, std::string* resolved, size_t* made, DirSaf
 // Makes the folders on the way to resolved that are still absent (all but the
 // last of the made names), with no right for others to write them.
 int make_folders_on_the_way(const std::string& resolved, size_t made, DirSafety* found) {
-  for (size_t level = made; level > 1; --level) {
-    size_t end = resolved.size();
-    for (size_t up = 1; up < level; ++up) end = resolved.find_last_of('/', end - 1);
-    const std::string folder = resolved.substr(0, end);
-    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return unseen(errno, found);
+  std::vector<std::string> on_the_way;  // nearest first
+  std::string folder = folder_above(resolved);
+  for (size_t i = 1; i < made; ++i, folder = folder_above(folder)) on_the_way.push_back(folder);
+  for (auto it = on_the_way.rbegin(); it != on_the_way.rend(); ++it) {
+    if (mkdir(it->c_str(), 0755) != 0 && errno != EEXIST) return unseen(errno, found);
   }
   return HV_PLAT_OK;
 }
