@@ -188,13 +188,20 @@ function(hv_program_test_entries exe)
   endif()
 endfunction()
 
-# hv_screen_test_parts(<exe> NAME <n> PARTS <p> SCREEN <WxHxD> [DPI <d>] TIMEOUT <s> LABELS ... ENVIRONMENT ...):
+# hv_screen_test_parts(<exe> NAME <n> PARTS <p> SCREEN <WxHxD> [DPI <d>] [FIXED_PORTS] TIMEOUT <s> LABELS ... ENVIRONMENT ...):
 # one run of a screens test program (one program serving many windows), split
 # into p parts (GoogleTest shards) that run side by side as the CTest entries
 # <n>.part0 .. <n>.part<p-1>, each on an X display of its own
 # (scripts/with-xvfb) of that screen and density, so that no entry grows long.
+# FIXED_PORTS: the windows listen on the program's fixed ports (the bridge's),
+# so each part runs in a network of its own (scripts/private-net), or holds
+# the lock program_fixed_ports where that gives none (hv_hold_fixed_ports).
 function(hv_screen_test_parts exe)
-  cmake_parse_arguments(A "" "NAME;PARTS;SCREEN;DPI;TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "FIXED_PORTS" "NAME;PARTS;SCREEN;DPI;TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
+  set(_net "")
+  if(A_FIXED_PORTS)
+    set(_net ${CMAKE_SOURCE_DIR}/scripts/private-net)
+  endif()
   set(_display -screen ${A_SCREEN})
   if(A_DPI)
     list(APPEND _display -dpi ${A_DPI})
@@ -202,8 +209,11 @@ function(hv_screen_test_parts exe)
   math(EXPR _last "${A_PARTS} - 1")
   foreach(_part RANGE ${_last})
     set(_case ${A_NAME}.part${_part})
-    add_test(NAME ${_case} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb ${_display} $<TARGET_FILE:${exe}>)
+    add_test(NAME ${_case} COMMAND ${_net} ${CMAKE_SOURCE_DIR}/scripts/with-xvfb ${_display} $<TARGET_FILE:${exe}>)
     set_tests_properties(${_case} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
       ENVIRONMENT "${A_ENVIRONMENT};GTEST_TOTAL_SHARDS=${A_PARTS};GTEST_SHARD_INDEX=${_part}")
+    if(A_FIXED_PORTS)
+      hv_hold_fixed_ports(${_case})
+    endif()
   endforeach()
 endfunction()

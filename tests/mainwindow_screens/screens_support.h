@@ -231,8 +231,34 @@ inline QStringList HeightFaults(QWidget* window) {
   return faults;
 }
 
+// A text shortened at its right end whose whole text its tool tip tells (a
+// folder too long for its line): a person still reads all of it.
+inline bool ElidedWithWholeTip(QWidget* w, const QString& text) {
+  const QString shown = text.endsWith(QChar(0x2026)) ? text.chopped(1) : QString();
+  return !shown.isEmpty() && !shown.contains(QChar(0x2026)) && w->toolTip().startsWith(shown) &&
+         w->toolTip().size() > shown.size();
+}
+
+// Windows of a class the program's style sheet selects by the class's own
+// name ("QDialog#EvidenceDownloadSuccessDialog", the name its form gives it)
+// that carry another name: renamed, they silently lose every rule of that
+// name. (A widget inside a form may rightly carry the name that form gives it.)
+inline QStringList StyleNameFaults(QWidget* window) {
+  const QString sheet = qApp->styleSheet();
+  QStringList faults;
+  QList<QWidget*> widgets = window->findChildren<QWidget*>();
+  widgets.prepend(window);
+  for (QWidget* w : widgets) {
+    const QString cls = QString::fromLatin1(w->metaObject()->className());
+    if (!w->isWindow() || w->objectName() == cls || !sheet.contains(QRegularExpression("#" + cls + "\\b"))) continue;
+    faults << QString("%1 is named %2, so the style sheet's #%1 rules miss it").arg(cls, w->objectName());
+  }
+  return faults;
+}
+
 // Faults a person would see: a control outside its window, a raw translation
-// key, a text cut by its control or elided.
+// key, a text cut by its control or elided (but for a line the tool tip tells
+// whole).
 inline QStringList LookFaults(QWidget* window) {
   QStringList faults;
   const QRect inside = window->rect();
@@ -248,7 +274,8 @@ inline QStringList LookFaults(QWidget* window) {
     if (!inside.contains(r)) faults << QString("%1 outside its window").arg(w->objectName());
     const QString text = TextOf(w);
     if (rawKey.match(text).hasMatch()) faults << QString("%1 shows the key %2").arg(w->objectName(), text);
-    if (text.contains(QChar(0x2026))) faults << QString("%1 elided: %2").arg(w->objectName(), text);
+    if (text.contains(QChar(0x2026)) && !ElidedWithWholeTip(w, text))
+      faults << QString("%1 elided: %2").arg(w->objectName(), text);
     int needed = 0;
     if (auto* label = qobject_cast<QLabel*>(w)) {
       if (!label->wordWrap() && label->pixmap(Qt::ReturnByValue).isNull() && !text.isEmpty()) {
@@ -397,10 +424,42 @@ inline ShownWindow ShowSettled(QWidget* window) {
   return shown;
 }
 
+// A text-less button's glyph under the pointer and pressed (under the pointer
+// too, as a press is), as its window paints it: in each state it stands out
+// from its face at kMinIconContrast or more. Both are read in the button's
+// middle half, where its glyph lies: the face's rounded corners and soft edge
+// over the ground around it are no part of the glyph. Each state's picture of
+// the button is saved under the name.
+inline QStringList ButtonStateFaults(QAbstractButton* button, const QString& name, const QString& language) {
+  QWidget* window = button->window();
+  QStringList faults;
+  const auto look = [&](const char* state) {
+    const QImage whole = OwnPart(button, OwnPicture(window).convertToFormat(QImage::Format_RGB32));
+    SavePicture(whole, QString("%1-%2").arg(name, state), language);
+    const QImage part = whole.copy(whole.width() / 4, whole.height() / 4, whole.width() / 2, whole.height() / 2);
+    const double ratio = IconContrast(part, MostCommonColour(part));
+    if (ratio < kMinIconContrast)
+      faults << QString("%1 %2 hard to see (contrast %3 on its face)")
+                    .arg(button->objectName(), state)
+                    .arg(ratio, 0, 'f', 2);
+  };
+  QTest::mouseMove(window->windowHandle(), button->mapTo(window, button->rect().center()));
+  QApplication::processEvents();
+  if (!button->underMouse()) faults << button->objectName() + " not under the pointer";
+  look("hover");
+  button->setDown(true);
+  look("pressed");
+  button->setDown(false);
+  QTest::mouseMove(window->windowHandle(), QPoint(1, window->height() - 2));
+  QApplication::processEvents();
+  return faults;
+}
+
 // Saves what the display shows of the window (ShowSettled; also handed back in
 // `seen` where given). Black where a window without a compositing manager
-// should be opaque, and a toast or a stale picture that stays over it, are
-// faults.
+// should be opaque, a toast or a stale picture that stays over it, and a
+// window renamed away from the name its style sheet rules give (StyleNameFaults)
+// are faults.
 inline QStringList Shoot(QWidget* window, const QString& name, const QString& language, ShownWindow* seen = nullptr) {
   QStringList faults;
   const ShownWindow shown = ShowSettled(window);
@@ -410,8 +469,8 @@ inline QStringList Shoot(QWidget* window, const QString& name, const QString& la
     faults << QString("%1 paints black without a compositor").arg(name);
   if (shown.foreign > kMaxForeignShare)
     faults << QString("%1: %2 % of the window shows something else").arg(name).arg(shown.foreign * 100.0, 0, 'f', 1);
-  return faults + LookFaults(window) + ContrastFaults(window, shown.own) + IconFaults(window, shown.shot) +
-         FieldFaults(window, shown.shot) + HeightFaults(window);
+  return faults + LookFaults(window) + StyleNameFaults(window) + ContrastFaults(window, shown.own) +
+         IconFaults(window, shown.shot) + FieldFaults(window, shown.shot) + HeightFaults(window);
 }
 
 }  // namespace screens

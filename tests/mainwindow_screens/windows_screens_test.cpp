@@ -1,12 +1,14 @@
 // Every window of the shell as a user meets it, in English, German and Chinese: the
 // help menu, the tray menu, the system settings dialog, the device-search
-// dialog with both its pages, the four self-update pages and a toast. Each is
+// dialog with both its pages, the four self-update pages, a toast and the
+// download notice the front end brings through the bridge. Each is
 // shot from the display under build/screens/ and checked as the main window
 // is; then every language the program carries opens the settings windows and
 // none may show a raw translation key.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -16,10 +18,12 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebSocket>
 #include <functional>
 
 #include "mainwindow_screens/screens_support.h"
 #include "resources/WardlineTranslator.h"
+#include "shell/bridge/MyWebSocketServer.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/settings/NetworkSettingDialog.h"
 #include "shell/settings/SettingOptionWidget.h"
@@ -29,6 +33,7 @@
 #include "shell/update/SettingVersionUpdateWidget.h"
 #include "shell/update/UpdateContext.h"
 #include "shell_settings/fake_settings_context.h"
+#include "widgets/EvidenceDownloadSuccessDialog.h"
 #include "widgets/HvComboInputIpLineEdit.h"
 #include "widgets/HvInputIpLineEdit.h"
 #include "widgets/HvTitleAbstractWidget.h"
@@ -52,10 +57,10 @@ void UseLanguage(const QString& code) {
 
 QString CodeOf(const QString& language) { return language == "de" ? QStringLiteral("ge") : language; }
 
-// The visible child window of that name (closed ones stay hidden children).
-QWidget* VisibleChild(QWidget* parent, const QString& name) {
-  for (QWidget* w : parent->findChildren<QWidget*>(name)) {
-    if (w->isVisible()) return w;
+// The system settings dialog the window shows (closed ones stay hidden children).
+QWidget* VisibleSettingsDialog(QWidget* window) {
+  for (HvTitleStyleDialog* d : window->findChildren<HvTitleStyleDialog*>()) {
+    if (d->isVisible() && qobject_cast<SettingOptionWidget*>(d->contentWidget()) != nullptr) return d;
   }
   return nullptr;
 }
@@ -188,7 +193,7 @@ TEST_P(WindowLooks, HelpMenuAndTrayMenu) {
   window->findChild<QWidget*>("btnHelp")->show();  // as once the page shows
   QApplication::processEvents();
   window->slotHelpButtonClick();
-  auto* help = window->findChild<LoginServiceChangeWidget*>("helpMenu");
+  auto* help = window->helpPopup();
   ASSERT_NE(help, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
   EXPECT_EQ(Shoot(help, "helpmenu", language), QStringList());
@@ -205,7 +210,7 @@ TEST_P(WindowLooks, HelpMenuAndTrayMenu) {
   window->findChild<QWidget*>("btnSet")->show();
   QApplication::processEvents();
   window->slotSetButtonClick();
-  auto* settings = window->findChild<LoginServiceChangeWidget*>("setMenu");
+  auto* settings = window->settingsPopup();
   ASSERT_NE(settings, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
   EXPECT_EQ(Shoot(settings, "settingsmenu", language), QStringList());
@@ -247,8 +252,8 @@ TEST_P(WindowLooks, HelpMenuAndTrayMenu) {
 }
 
 TEST_P(WindowLooks, SystemSettingsDialog) {
-  EXPECT_EQ(WhileModal([&] { window->showSystemSettingsDialog(); },
-                       [&] { return VisibleChild(window, "settingsDialog"); }, "systemsettings", language),
+  EXPECT_EQ(WhileModal([&] { window->showSystemSettingsDialog(); }, [&] { return VisibleSettingsDialog(window); },
+                       "systemsettings", language),
             QStringList());
 }
 
@@ -277,7 +282,7 @@ TEST_P(WindowLooks, SettingsPageFocusPathAndFolderChooser) {
   QTimer poll;
   poll.setInterval(20);
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    QWidget* d = VisibleChild(window, "settingsDialog");
+    QWidget* d = VisibleSettingsDialog(window);
     if (d == nullptr || seen) return;
     seen = true;
     poll.stop();
@@ -524,6 +529,74 @@ TEST_P(WindowLooks, DataFolderNoticeInsideTheWindow) {
 // needs a font a plain system may lack.
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("en", "de", "ch"));
 
+// The download notice as a download brings it: the front end (a page of the
+// local back end, with the key of this start) tells the window's bridge that a
+// download finished, and the window shows the notice with the day's folder.
+// It is measured as every window is; besides, its close glyph stands out in
+// each state, its two buttons wear their own looks (Open the accent blue of
+// the dark dialogs, Cancel outlined on the notice's ground, not the plain
+// white of a button no rule reaches), and a folder too long for its line is
+// elided at its right end with the whole folder as tool tip.
+class DownloadNoticeLooks : public ::testing::TestWithParam<const char*> {
+ protected:
+  void TearDown() override {
+    settings_test::DrainToasts();
+    UseLanguage(QStringLiteral("en"));
+  }
+};
+
+TEST_P(DownloadNoticeLooks, AsTheFrontEndBringsIt) {
+  const QString language = GetParam();
+  Wardline window(nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  if (language != "en") UseLanguage(CodeOf(language));
+  screens::DropStartNotices();
+  MyWebSocketServer* bridge = window.frontEndBridge();
+  ASSERT_NE(bridge, nullptr);
+  ASSERT_NE(bridge->serverPort(), 0) << "the bridge found its port taken";
+  QWebSocket frontEnd(QStringLiteral("https://127.0.0.1:8100"));
+  frontEnd.open(QUrl(QString("ws://127.0.0.1:%1/?key=%2").arg(bridge->serverPort()).arg(bridge->clientKey())));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return bridge->clientCount() == 1 && frontEnd.state() == QAbstractSocket::ConnectedState; }, 10000));
+  auto* notice = window.findChild<EvidenceDownloadSuccessDialog*>();
+  ASSERT_NE(notice, nullptr);
+  ASSERT_FALSE(notice->isVisible());
+  const QDate before = QDate::currentDate();
+  frontEnd.sendTextMessage(
+      QStringLiteral(R"({"message":"downloadFile","data":{"speed":10,"progress":100,"isCompleted":true}})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 10000));
+  const QDate after = QDate::currentDate();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(notice));
+
+  screens::ShownWindow seen;
+  EXPECT_EQ(Shoot(notice, "downloadnotice", language, &seen), QStringList());
+  EXPECT_EQ(screens::ButtonStateFaults(notice->closeButton(), "downloadnotice-close", language), QStringList());
+  const auto face = [&](QWidget* button) {
+    return QColor(screens::MostCommonColour(screens::ShownPart(button, seen.shot))).name();
+  };
+  EXPECT_EQ(face(notice->openButton()), "#036bad");
+  EXPECT_EQ(face(notice->cancelButton()), "#3d454e");
+  // The day's folder under the storage folder (none without a context).
+  QLabel* path = notice->pathLabel();
+  EXPECT_TRUE(path->toolTip() == EvidenceDownloadSuccessDialog::dayFolder(QString(), before) ||
+              path->toolTip() == EvidenceDownloadSuccessDialog::dayFolder(QString(), after))
+      << path->toolTip().toStdString();
+  EXPECT_EQ(path->text(), path->toolTip());
+
+  const QString deep = QDir::tempPath() +
+                       "/a-user-with-a-rather-long-name/Documents/Omnel Config Tool/recordings of the front door "
+                       "and of the garden gate/20261218/";
+  notice->setFilePath(deep);
+  EXPECT_EQ(path->toolTip(), deep);
+  EXPECT_TRUE(path->text().endsWith(QChar(0x2026))) << path->text().toStdString();
+  EXPECT_TRUE(deep.startsWith(path->text().chopped(1))) << path->text().toStdString();
+  EXPECT_EQ(Shoot(notice, "downloadnotice-deepfolder", language), QStringList());
+  notice->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DownloadNoticeLooks, ::testing::Values("en", "de", "ch"));
+
 // Every language the program carries: no window of the settings shows a raw key.
 class EveryLanguage : public OverOneWindow<QString> {
  protected:
@@ -547,7 +620,7 @@ TEST_P(EveryLanguage, SettingsWindowsShowNoRawKey) {
   for (QMenu* m : window->findChildren<QMenu*>()) collect(m);
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (QWidget* d = VisibleChild(window, "settingsDialog")) {
+    if (QWidget* d = VisibleSettingsDialog(window)) {
       poll.stop();
       collect(d);
       d->close();

@@ -2,10 +2,10 @@
 # The source checks on a small tree of their own: each passes on the clean tree
 # and fails, naming the file, on one planted violation of each of its rules.
 # Usage: check_scripts_test.sh <family> [python3], the family one of: deps shell
-# members index log texts states layout (one test entry each, so a parallel run
+# members index log texts states styles layout (one test entry each, so a parallel run
 # spreads them); python3 the interpreter's own path when the caller knows it.
 set -euo pipefail
-family=${1:?"usage: $0 deps|shell|members|index|log|texts|states|layout [python3]"}
+family=${1:?"usage: $0 deps|shell|members|index|log|texts|states|styles|layout [python3]"}
 python=${2:-}
 scripts="$(cd "$(dirname "$0")/../../scripts" && pwd)"
 tree=$(mktemp -d)
@@ -236,6 +236,70 @@ expect 1 "src/base/steps.cpp:2: state written as the number 6" "$scripts/check-s
 expect 1 "src/base/steps.cpp:3: state written as the number -1" "$scripts/check-source" "$tree"
 }
 
+styles() {
+# Object-name selectors of the style sheets (a .qss file, a form's styleSheet
+# property, a sheet written in code) against the names the forms and the code
+# create: the clean tree passes; a renamed form, and a selector naming nothing,
+# fail with the selector's file and line. Colours in rule bodies, a "//" or a
+# brace inside other strings and a name made from "%1" are no findings.
+reset_tree
+mkdir -p "$tree"/vms-client/App/forms "$tree"/vms-client/App/resources
+cat > "$tree"/vms-client/App/forms/Notice.ui <<'UI'
+<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <class>Notice</class>
+ <widget class="QDialog" name="Notice">
+  <property name="styleSheet">
+   <string notr="true">QLabel#labelPath { color: #fafbfc; }</string>
+  </property>
+  <layout class="QVBoxLayout" name="verticalLayout">
+   <item>
+    <widget class="QPushButton" name="btnClose"/>
+   </item>
+   <item>
+    <widget class="QLabel" name="labelPath"/>
+   </item>
+  </layout>
+ </widget>
+</ui>
+UI
+cat > "$tree"/vms-client/App/resources/App.qss <<'QSS'
+/* #commented { } names nothing and is no selector */
+QDialog#Notice QPushButton#btnClose { image: url(:/close.svg); background: #ffffff; }
+QDialog#Notice QLabel, QWidget#panel > QLabel#row2 { color: #333537; }
+QSS
+cat > "$tree"/vms-client/App/panel.cpp <<'CPP'
+// setObjectName("ghost") in a comment names nothing.
+void Build(QWidget* panel, QLabel* rows[3]) {
+  panel->setObjectName(QStringLiteral("panel"));
+  for (int i = 0; i < 3; ++i) rows[i]->setObjectName(QStringLiteral("row%1").arg(i));
+  panel->setStyleSheet("QWidget#panel { border: 1px solid #e1e5eb; }"
+                       "QLabel#row1 { color: #c9cfd8; }");
+  Log("https://x/{#y}");
+}
+CPP
+expect 0 "" "$scripts/check-style-names" "$tree"
+expect 0 "" "$scripts/check-source" "$tree"
+
+# The form's window renamed: the rules that name it by its old name style nothing.
+sed -i 's/name="Notice"/name="NoticeDialog"/' "$tree"/vms-client/App/forms/Notice.ui
+expect 1 "vms-client/App/resources/App.qss:2: selector QDialog#Notice names an object that no form or code creates
+vms-client/App/resources/App.qss:3: selector QDialog#Notice names an object" "$scripts/check-style-names" "$tree"
+expect 1 "vms-client/App/resources/App.qss:2: selector QDialog#Notice" "$scripts/check-source" "$tree"
+sed -i 's/name="NoticeDialog"/name="Notice"/' "$tree"/vms-client/App/forms/Notice.ui
+
+# A name only a comment gives; a child renamed in its form; a sheet in code
+# naming what the code no longer names.
+printf 'QLabel#ghost { color: red; }
+' >> "$tree"/vms-client/App/resources/App.qss
+sed -i 's/name="labelPath"/name="labelFolder"/' "$tree"/vms-client/App/forms/Notice.ui
+sed -i 's/setObjectName(QStringLiteral("panel"))/setObjectName(QStringLiteral("board"))/' "$tree"/vms-client/App/panel.cpp
+expect 1 "vms-client/App/resources/App.qss:4: selector QLabel#ghost names an object that no form or code creates
+vms-client/App/forms/Notice.ui:6: selector QLabel#labelPath names an object
+vms-client/App/panel.cpp:5: selector QWidget#panel names an object
+vms-client/App/resources/App.qss:3: selector QWidget#panel names an object" "$scripts/check-style-names" "$tree"
+}
+
 layout() {
 # The layout .clang-format describes.
 reset_tree
@@ -247,7 +311,7 @@ expect 1 "src/base/bad.cpp:1:.*layout differs from .clang-format" "$scripts/chec
 }
 
 case "$family" in
-  deps | shell | members | index | log | texts | states | layout) "$family" ;;
+  deps | shell | members | index | log | texts | states | styles | layout) "$family" ;;
   *)
     echo "unknown family $family"
     exit 2

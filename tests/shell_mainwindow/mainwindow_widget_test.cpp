@@ -29,6 +29,7 @@
 #include "shell/mainwindow/Wardline.h"
 #include "shell/process/BackendProcess.h"
 #include "shell/process/BrowserProcess.h"
+#include "shell/settings/SettingOptionWidget.h"
 #include "shell/splash/HvSplashScreen.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/HvSingleApplication.h"
@@ -116,7 +117,7 @@ TEST(WardlineWindow, TheHelpButtonPopsTheHelpMenuUnderIt) {
   window.show();
   window.slotShowCEF(0);  // the front end is shown: the help button is in its place in the title bar
   auto* help = window.findChild<QPushButton*>("btnHelp");
-  auto* menu = window.findChild<LoginServiceChangeWidget*>("helpMenu");
+  auto* menu = window.helpPopup();
   ASSERT_TRUE(help && menu);
   ASSERT_TRUE(help->isVisible());
   EXPECT_FALSE(menu->isVisible());
@@ -151,7 +152,7 @@ TEST(WardlineWindow, TheSettingsButtonOpensItsMenu) {
   window.slotReLoadWeb();             // the back end answered: the settings button is enabled
   window.slotShowCEF(0);              // the front end is shown: the title bar is whole
   auto* button = window.findChild<QPushButton*>("btnSet");
-  auto* menu = window.findChild<LoginServiceChangeWidget*>("setMenu");
+  auto* menu = window.settingsPopup();
   ASSERT_TRUE(button && menu);
   ASSERT_TRUE(button->isVisible() && button->isEnabled());
   EXPECT_FALSE(menu->isVisible());
@@ -185,9 +186,8 @@ TEST(WardlineWindow, MenuEntriesBringUpNoTipRepeatingThem) {
   ASSERT_FALSE(help->toolTip().isEmpty());
   EXPECT_EQ(TipOver(help, help->rect().center()), help->toolTip());  // a tip does come up where there is one
   QStringList repeated;
-  for (const char* name : {"helpMenu", "setMenu"}) {
-    auto* menu = window.findChild<LoginServiceChangeWidget*>(name);
-    ASSERT_NE(menu, nullptr) << name;
+  for (LoginServiceChangeWidget* menu : {window.helpPopup(), window.settingsPopup()}) {
+    ASSERT_NE(menu, nullptr);
     for (QPushButton* entry : {menu->firstButton(), menu->secondButton()}) {
       if (TipOver(entry, entry->rect().center()) == entry->text()) repeated << entry->text();
     }
@@ -406,7 +406,13 @@ TEST(WardlineWindow, AStartWhileTheWindowIsBuiltRaisesOnlyTheFinishedWindow) {
 TEST(WardlineWindow, ClosedSystemSettingsDialogsDoNotPileUp) {
   EnsureApp();
   Wardline window(nullptr);
-  auto dialogs = [&] { return window.findChildren<HvTitleStyleDialog*>("settingsDialog"); };
+  auto dialogs = [&] {
+    QList<HvTitleStyleDialog*> settings;
+    for (HvTitleStyleDialog* d : window.findChildren<HvTitleStyleDialog*>()) {
+      if (qobject_cast<SettingOptionWidget*>(d->contentWidget()) != nullptr) settings << d;
+    }
+    return settings;
+  };
   auto shownDialog = [&]() -> HvTitleStyleDialog* {
     for (HvTitleStyleDialog* d : dialogs()) {
       if (d->isVisible()) return d;

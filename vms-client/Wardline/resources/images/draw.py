@@ -244,19 +244,6 @@ def chevron(size, up, rgb):
     pts = [(a, bot), (size / 2, top), (b, bot)] if up else [(a, top), (size / 2, bot), (b, top)]
     return c.fill(polyline(pts, size * 0.14), rgb)
 
-def title_button(kind, state):
-    c = Canvas(24, 24)
-    bg = {"normal": None, "hover": (0xE6, 0xEE, 0xFA), "press": (0xCC, 0xDD, 0xF5)}[state]
-    fg = {"normal": DARK, "hover": BLUE, "press": BLUE_D}[state]
-    if bg:
-        c.fill(rrect(1, 1, 23, 23, 4), bg)
-    if kind == "min":
-        c.fill(rrect(6, 11.2, 18, 12.8, 0.6), fg)
-    else:
-        c.fill(rrect_outline(6, 9, 15, 18, 1, 1.5), fg)
-        c.fill(polyline([(9, 6.75), (17.25, 6.75), (17.25, 15)], 1.5), fg)
-    return c
-
 def png_pictures():
     # Shown unscaled in 48-pixel labels.
     write("error_max.png", png_bytes(status_badge(48, RED, "x")))
@@ -270,9 +257,6 @@ def png_pictures():
     # The settings page's language list, on its dark ground.
     write("login_dropdown.png", png_bytes(chevron(12, False, GREY_L)))
     write("login_dropup.png", png_bytes(chevron(12, True, GREY_L)))
-    for state in ("normal", "hover", "press"):
-        write("statusbar_min_%s.png" % state, png_bytes(title_button("min", state)))
-        write("statusbar_restore_%s.png" % state, png_bytes(title_button("restore", state)))
     close = Canvas(24, 24).fill(rrect(0, 0, 24, 24, 4), RED)
     close.fill(polyline([(7, 7), (17, 17)], 2), WHITE).fill(polyline([(17, 7), (7, 17)], 2), WHITE)
     write("VMS/closeRed1x.png", png_bytes(close))

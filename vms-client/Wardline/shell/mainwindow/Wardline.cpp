@@ -167,8 +167,8 @@ Wardline::Wardline(HvSplashScreen* splashScreen, ShellSession* shellSession, QWi
   snapshotLabel = new QLabel(this);
   snapshotLabel->setObjectName("snapshotLabel");
   snapshotLabel->hide();
+  // Keeps its form's name: the style sheet gives its look by that name.
   downloadDialog = new EvidenceDownloadSuccessDialog(this);
-  downloadDialog->setObjectName("downloadDialog");
   downloadDialog->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
   connect(downloadDialog, SIGNAL(signalHideWidget()), this, SLOT(slotDialogHide()));
   installEventFilter(this);
@@ -603,8 +603,8 @@ void Wardline::createGauges() {
 }
 
 void Wardline::createSettingsMenu() {
+  // Keeps its form's name: the style sheet gives its look by that name.
   setMenu = new LoginServiceChangeWidget(this);
-  setMenu->setObjectName("setMenu");
   setMenu->setFirstButtonText(IPCStringConstant::tr("IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING"));
   setMenu->setSecondButtonText(IPCStringConstant::tr("TRAYICON_SHOW_SET"));
   connect(setMenu, SIGNAL(signalButtonClicked(int)), this, SLOT(slotServiceChangeChecked(int)));

@@ -66,6 +66,9 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   int loadingPercent() const { return serverLoadingPercent; }
   int currentPage() const;
   MyWebSocketServer* frontEndBridge() const { return bridge; }
+  // The pop-ups under the settings and help buttons.
+  LoginServiceChangeWidget* settingsPopup() const { return setMenu; }
+  LoginServiceChangeWidget* helpPopup() const { return helpMenu; }
   float currentDpiScale() const { return dpiScale; }
 
   // Tray, menu and gauge texts after a language change (the form's own texts

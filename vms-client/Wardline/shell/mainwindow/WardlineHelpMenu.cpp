@@ -21,8 +21,8 @@ const char kHelpEntryStyle[] =
 }  // namespace
 
 void Wardline::createHelpMenu() {
+  // Keeps its form's name: the style sheet gives its look by that name.
   helpMenu = new LoginServiceChangeWidget(this);
-  helpMenu->setObjectName("helpMenu");
   // Fixed texts: the entries are not translated.
   helpMenu->setFirstButtonText(QStringLiteral("Software version"));
   helpMenu->setSecondButtonText(QStringLiteral("Open source licenses"));

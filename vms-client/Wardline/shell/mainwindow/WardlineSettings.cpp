@@ -23,9 +23,9 @@ void Wardline::showSystemSettingsDialog() {
   // tray while the first runs) is closed. Each dialog is deleted by the call
   // that ran it, once its answer is read, so closed ones do not pile up.
   if (settingsDialog != nullptr) settingsDialog->close();
+  // Keeps its form's name: the style sheet gives its look by that name.
   QPointer<HvTitleStyleDialog> dialog = new HvTitleStyleDialog(this);
   settingsDialog = dialog;
-  dialog->setObjectName("settingsDialog");
   auto* page = new SettingOptionWidget(this);
   page->setCloseAction(closeMode);
   dialog->setTitleBarVisible(false);

@@ -1,0 +1,70 @@
+// The delivered program's download road: the front end (the browser stand-in,
+// told through its test channel) reports a finished download over the bridge,
+// and the program shows its download notice over the page. As the display
+// shows it, its title band's text and the text below it read on their grounds
+// and its close glyph stands out from the band.
+#include <QLocalSocket>
+
+#include "support/contrast.h"
+#include "road_e2e/road_support.h"
+
+namespace {
+
+using namespace road;
+
+// Where the notice's form puts what is read (window coordinates at 100 %
+// scale; forms/EvidenceDownloadSuccessDialog.ui): the title band with the
+// title and the close button, and below it the saved-to line and the folder.
+constexpr int kNoticeWidth = 600;
+constexpr int kBandHeight = 50;
+constexpr int kMargin = 24;
+constexpr int kCloseSize = 24;
+constexpr int kFolderLinesBottom = 150;
+constexpr int kNoticeMinHeight = 200;  // its title band alone is another native window of that width
+
+using DownloadRoad = ProgramRoad;
+
+TEST_F(DownloadRoad, AFinishedDownloadShowsTheNoticeReadably) {
+  const QString control = home_.Path("browser-control");
+  home_.Env().insert("HV_BROWSER_CONTROL", control);
+  std::unique_ptr<WardlineRun> started;
+  qulonglong main = 0;
+  ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));
+  WardlineRun& run = *started;
+  ASSERT_EQ(FindWindow(run.Pid(), "Dialog", kNoticeWidth, kNoticeMinHeight), 0u);
+
+  QLocalSocket browser;
+  browser.connectToServer(control);
+  ASSERT_TRUE(browser.waitForConnected(10000)) << browser.errorString().toStdString();
+  browser.write(R"(downloadFile {"speed":10,"progress":100,"isCompleted":true})"
+                "\n");
+  ASSERT_TRUE(WaitForProgram([&] { return browser.canReadLine() || browser.waitForReadyRead(100); }));
+  ASSERT_EQ(browser.readLine().trimmed(), "ok");
+
+  qulonglong notice = 0;
+  ASSERT_TRUE(WaitForProgram([&] { return (notice = FindWindow(run.Pid(), "Dialog", kNoticeWidth, kNoticeMinHeight)) != 0; }))
+      << home_.LogText().toStdString();
+  const QRect place = Geometry(notice);
+  // The display's picture of the notice, once it is drawn over the page.
+  QImage shown;
+  const auto part = [&](const QRect& r) { return shown.copy(r); };
+  ASSERT_TRUE(WaitForProgram([&] {
+    shown = QApplication::primaryScreen()
+                ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+    return screens::TextContrast(part(QRect(kMargin, 0, place.width() / 2, kBandHeight))) >= 4.5;
+  })) << "title " << screens::TextContrast(part(QRect(kMargin, 0, place.width() / 2, kBandHeight)));
+  Shot("road-download-notice.png");
+
+  const QRect lines(kMargin, kBandHeight, place.width() - 2 * kMargin, kFolderLinesBottom - kBandHeight);
+  EXPECT_GE(screens::TextContrast(part(lines)), 4.5);
+  const QRgb band = screens::MostCommonColour(part(QRect(0, 0, place.width(), kBandHeight)));
+  const QRect close(place.width() - kMargin - kCloseSize, (kBandHeight - kCloseSize) / 2, kCloseSize, kCloseSize);
+  EXPECT_GE(screens::IconContrast(part(close), band), 3.0);
+
+  ASSERT_TRUE(run.Terminate());
+  ExpectNoCloudRefusal(run);
+}
+
+}  // namespace
