@@ -7,14 +7,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/dir_safety.h"
 #include "platform/result.h"
@@ -145,15 +150,111 @@ TEST(PlatformDirSafety, SuperusersFolderOnlyWhenTrusted) {
   close(fd);
 }
 
+// An access ACL in the kernel's xattr form (little endian).
+struct SafetyAclEntry {
+  uint16_t tag;
+  uint16_t perm;
+  uint32_t id;
+};
+constexpr uint32_t kAclNoId = 0xFFFFFFFF;
+constexpr uint16_t kAclUserObj = 0x01, kAclUser = 0x02, kAclGroupObj = 0x04, kAclMask = 0x10, kAclOther = 0x20;
+
+std::vector<unsigned char> SafetyAcl(uint32_t version, const std::vector<SafetyAclEntry>& entries) {
+  std::vector<unsigned char> v;
+  const auto put = [&v](uint32_t x, int bytes) {
+    for (int i = 0; i < bytes; ++i) v.push_back(static_cast<unsigned char>(x >> (8 * i)));
+  };
+  put(version, 4);
+  for (const SafetyAclEntry& e : entries) {
+    put(e.tag, 2);
+    put(e.perm, 2);
+    put(e.id, 4);
+  }
+  return v;
+}
+
+// user::rwx user:<other>:rwx group::r-x mask::rwx other::r-x
+const std::vector<SafetyAclEntry> kAclOtherUserWrites = {{kAclUserObj, 7, kAclNoId},
+                                                         {kAclUser, 7, static_cast<uint32_t>(kOtherUid)},
+                                                         {kAclGroupObj, 5, kAclNoId},
+                                                         {kAclMask, 7, kAclNoId},
+                                                         {kAclOther, 5, kAclNoId}};
+// user::rwx group::rwx other::r-x: no more than the mode says.
+const std::vector<SafetyAclEntry> kAclOfTheMode = {
+    {kAclUserObj, 7, kAclNoId}, {kAclGroupObj, 7, kAclNoId}, {kAclOther, 5, kAclNoId}};
+
+// The accounts and group lines a case gives the judging of the folders above
+// (the machine's own are never test data), and the ACL it gives one folder;
+// every other folder's ACL is read from the folder by the system's reader.
+class SafetyAccounts : public plat::SystemDirSafetySource {
+ public:
+  int Account(uint32_t uid, plat::DirAccount* out) override {
+    if (uid != user.uid) return plat::result_from_errno(ENOENT);
+    *out = user;
+    return HV_PLAT_OK;
+  }
+  int Accounts(std::vector<plat::DirAccount>* out) override {
+    if (accounts_errno != 0) return plat::result_from_errno(accounts_errno);
+    *out = accounts;
+    return HV_PLAT_OK;
+  }
+  int GroupLines(std::vector<plat::DirGroupLine>* out) override {
+    if (lines_errno != 0) return plat::result_from_errno(lines_errno);
+    *out = lines;
+    return HV_PLAT_OK;
+  }
+  int AccessAcl(const char* path, std::vector<unsigned char>* value) override {
+    if (acl_folder != path) return SystemDirSafetySource::AccessAcl(path, value);
+    if (acl_errno != 0) return plat::result_from_errno(acl_errno);
+    *value = acl;
+    return HV_PLAT_OK;
+  }
+
+  plat::DirAccount user;
+  std::vector<plat::DirAccount> accounts;
+  std::vector<plat::DirGroupLine> lines;
+  int accounts_errno = 0;
+  int lines_errno = 0;
+  std::string acl_folder;  // the folder whose ACL is given
+  std::vector<unsigned char> acl;
+  int acl_errno = 0;  // the given ACL's read fails with this
+};
+
 // A folder for stores taken with its path resolved: links on the way to it
 // (a home reached through a link, the folder itself a link to a private
 // folder) are followed once and the stores get the path without them. Every
 // folder above is judged too: one that another user owns, or that others may
 // write without the sticky bit, refuses the folder (it could be exchanged for
 // another user's between the look and the first write) and nothing is made.
+// Group write passes only for a group the user is alone in, on a folder whose
+// group bits are not an ACL's mask; a list or an ACL that cannot be read
+// refuses.
 TEST(PlatformDirSafety, AResolvedFolderIsJudgedWithEveryFolderAboveIt) {
-  // What "top" is; the group cases give it the user's own group or another.
-  enum Above { kPlain, kOpen, kSticky, kOthers, kOwnGroup, kOtherGroup };
+  // What "top" is; kGroup is 0775 (a umask of 002), the case's group says who
+  // else is in its group.
+  enum Above { kPlain, kOpen, kSticky, kOthers, kGroup };
+  // The user is "alice", primary group top's; "bob" is another account.
+  enum Group {
+    kAlone,          // top's group line lists alice only
+    kNotPrimary,     // alice's primary group is another
+    kSharedPrimary,  // bob's primary group too, and its line lists no one (a shared "users")
+    kSecondLine,     // a second line of top's group lists bob
+    kAccountsFail,   // the account list cannot be read
+    kLinesFail,      // the group lines cannot be read
+    kUserNotListed,  // the account list lacks alice (a directory that does not enumerate)
+  };
+  enum Acl {
+    kAclAsIs,          // read from top (it has none)
+    kAclBobWrites,     // given: a named entry lets bob write
+    kAclSetOnTop,      // the same set on top itself, read by the system's reader
+    kAclModeOnly,      // given: the mode's three entries alone
+    kAclUnsupported,   // top's file system keeps none
+    kAclUnreadable,    // its read fails
+    kAclShort,         // given, not understood: 2 bytes
+    kAclStrayTail,     // the mode's entries and 4 more bytes
+    kAclOtherVersion,  // the mode's entries, version 1
+    kAclUnknownTag,    // the mode's entries and one of tag 0x40
+  };
   const struct {
     const char* name;
     const char* path;  // below the case's folder; "home" and "data" may be links, made below
@@ -161,29 +262,68 @@ TEST(PlatformDirSafety, AResolvedFolderIsJudgedWithEveryFolderAboveIt) {
     int taken;
     int verdict;
     const char* resolved;  // below the case's folder
+    Group group;
+    Acl acl;
   } cases[] = {
-      {"plain", "top/data", kPlain, HV_PLAT_OK, plat::kDirPrivate, "top/data"},
-      {"home through a link", "home/data", kPlain, HV_PLAT_OK, plat::kDirPrivate, "top/var/home/data"},
-      {"the folder a link to a private one", "data", kPlain, HV_PLAT_OK, plat::kDirPrivate, "top/real"},
-      {"below a sticky shared folder", "top/data", kSticky, HV_PLAT_OK, plat::kDirPrivate, "top/data"},
-      {"folders on the way made", "top/new/data", kPlain, HV_PLAT_OK, plat::kDirPrivate, "top/new/data"},
+      {"plain", "top/data", kPlain, HV_PLAT_OK, plat::kDirPrivate, "top/data", kAlone, kAclAsIs},
+      {"home through a link", "home/data", kPlain, HV_PLAT_OK, plat::kDirPrivate, "top/var/home/data", kAlone,
+       kAclAsIs},
+      {"the folder a link to a private one", "data", kPlain, HV_PLAT_OK, plat::kDirPrivate, "top/real", kAlone,
+       kAclAsIs},
+      {"below a sticky shared folder", "top/data", kSticky, HV_PLAT_OK, plat::kDirPrivate, "top/data", kAlone,
+       kAclAsIs},
+      {"folders on the way made", "top/new/data", kPlain, HV_PLAT_OK, plat::kDirPrivate, "top/new/data", kAlone,
+       kAclAsIs},
       {"folders on the way through a link made", "home/new/data", kPlain, HV_PLAT_OK, plat::kDirPrivate,
-       "top/var/home/new/data"},
+       "top/var/home/new/data", kAlone, kAclAsIs},
       {"folders on the way below a folder others may write", "top/new/data", kOpen, HV_PLAT_UNSAFE_DIR,
-       plat::kDirParentOpenToOthers, ""},
-      {"below a folder others may write", "top/data", kOpen, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers, ""},
-      {"a link into a folder others may write", "data", kOpen, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers, ""},
-      {"below another user's folder", "top/data", kOthers, HV_PLAT_UNSAFE_DIR, plat::kDirParentOtherOwner, ""},
+       plat::kDirParentOpenToOthers, "", kAlone, kAclAsIs},
+      {"below a folder others may write", "top/data", kOpen, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers, "",
+       kAlone, kAclAsIs},
+      {"a link into a folder others may write", "data", kOpen, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers, "",
+       kAlone, kAclAsIs},
+      {"below another user's folder", "top/data", kOthers, HV_PLAT_UNSAFE_DIR, plat::kDirParentOtherOwner, "", kAlone,
+       kAclAsIs},
       // A umask of 002 leaves folders writable by the user's own private group.
-      {"below a folder of the user's own group", "top/data", kOwnGroup, HV_PLAT_OK, plat::kDirPrivate, "top/data"},
-      {"below a folder another group may write", "top/data", kOtherGroup, HV_PLAT_UNSAFE_DIR,
-       plat::kDirParentOpenToOthers, ""},
+      {"below a folder of the user's private group", "top/data", kGroup, HV_PLAT_OK, plat::kDirPrivate, "top/data",
+       kAlone, kAclAsIs},
+      {"below a folder another group may write", "top/data", kGroup, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers,
+       "", kNotPrimary, kAclAsIs},
+      {"below a folder of a primary group another account shares", "top/data", kGroup, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, "", kSharedPrimary, kAclAsIs},
+      {"below a folder of a group whose second line lists another user", "top/data", kGroup, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, "", kSecondLine, kAclAsIs},
+      {"below a group's folder when the accounts cannot be read", "top/data", kGroup, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, "", kAccountsFail, kAclAsIs},
+      {"below a group's folder when the group lines cannot be read", "top/data", kGroup, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, "", kLinesFail, kAclAsIs},
+      {"below a group's folder when the accounts listed lack the user", "top/data", kGroup, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, "", kUserNotListed, kAclAsIs},
+      // An extended ACL's mask shows as the group bits: the private group's
+      // 0775 may then let a named user write.
+      {"below a folder of the private group whose ACL lets another user write", "top/data", kGroup, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, "", kAlone, kAclBobWrites},
+      {"below a folder of the private group with an ACL set that lets another user write", "top/data", kGroup,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers, "", kAlone, kAclSetOnTop},
+      {"below a folder of the private group whose ACL is its mode", "top/data", kGroup, HV_PLAT_OK, plat::kDirPrivate,
+       "top/data", kAlone, kAclModeOnly},
+      {"below a folder of the private group on a file system without ACLs", "top/data", kGroup, HV_PLAT_OK,
+       plat::kDirPrivate, "top/data", kAlone, kAclUnsupported},
+      {"below a folder of the private group whose ACL cannot be read", "top/data", kGroup, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, "", kAlone, kAclUnreadable},
+      {"below a folder of the private group whose ACL is cut short", "top/data", kGroup, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, "", kAlone, kAclShort},
+      {"below a folder of the private group whose ACL has a stray tail", "top/data", kGroup, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, "", kAlone, kAclStrayTail},
+      {"below a folder of the private group whose ACL is of another version", "top/data", kGroup, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, "", kAlone, kAclOtherVersion},
+      {"below a folder of the private group whose ACL has an unknown entry", "top/data", kGroup, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, "", kAlone, kAclUnknownTag},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // Another user's folder or group needs the superuser (chown); the user's
-    // own group is the superuser's here (root's group, no other member).
-    if ((c.above == kOthers || c.above == kOwnGroup || c.above == kOtherGroup) && geteuid() != 0) continue;
+    // Another user's folder needs the superuser (chown).
+    if (c.above == kOthers && geteuid() != 0) continue;
     testsupport::TempDir tmp;
     char base[PATH_MAX];
     ASSERT_NE(realpath(tmp.path().c_str(), base), nullptr);
@@ -196,20 +336,81 @@ TEST(PlatformDirSafety, AResolvedFolderIsJudgedWithEveryFolderAboveIt) {
     if (std::string(c.path) == "data") {
       ASSERT_EQ(symlink((top + "/real").c_str(), tmp.Sub("data").c_str()), 0);
     }
-    const mode_t mode = c.above == kOpen                                 ? 0777
-                        : c.above == kSticky                             ? 01777
-                        : c.above == kOwnGroup || c.above == kOtherGroup ? 0775
-                                                                         : 0755;
+    const mode_t mode = c.above == kOpen ? 0777 : c.above == kSticky ? 01777 : c.above == kGroup ? 0775 : 0755;
     ASSERT_EQ(chmod(top.c_str(), mode), 0);
     if (c.above == kOthers) {
       ASSERT_EQ(chown(top.c_str(), kOtherUid, kOtherUid), 0);
     }
-    if (c.above == kOwnGroup) {
-      ASSERT_EQ(chown(top.c_str(), static_cast<uid_t>(-1), 0), 0);
+
+    struct stat top_st {};
+    ASSERT_EQ(stat(top.c_str(), &top_st), 0);
+    const uint32_t group = top_st.st_gid;
+    const uint32_t other_group = group + 1;
+    SafetyAccounts source;
+    source.user = {"alice", static_cast<uint32_t>(geteuid()), c.group == kNotPrimary ? other_group : group};
+    const plat::DirAccount bob = {"bob", static_cast<uint32_t>(kOtherUid),
+                                  c.group == kSharedPrimary ? group : other_group};
+    if (c.group != kUserNotListed) source.accounts.push_back(source.user);
+    source.accounts.push_back(bob);
+    source.lines = {
+        {group, {c.group == kSharedPrimary ? std::vector<std::string>{} : std::vector<std::string>{"alice"}}},
+        {other_group, {"bob"}}};
+    if (c.group == kSecondLine) source.lines.push_back({group, {"bob"}});
+    if (c.group == kAccountsFail) source.accounts_errno = EIO;
+    if (c.group == kLinesFail) source.lines_errno = EIO;
+    if (c.acl != kAclAsIs) source.acl_folder = top;
+    std::vector<unsigned char> acl_of_the_mode = SafetyAcl(2, kAclOfTheMode);
+    switch (c.acl) {
+      case kAclAsIs:
+        break;
+      case kAclBobWrites:
+        source.acl = SafetyAcl(2, kAclOtherUserWrites);
+        break;
+      case kAclSetOnTop: {
+        // The kernel checks the ACL and makes the mode's group bits its mask.
+        const std::vector<unsigned char> set = SafetyAcl(2, kAclOtherUserWrites);
+        if (setxattr(top.c_str(), "system.posix_acl_access", set.data(), set.size(), 0) != 0) {
+          ASSERT_EQ(errno, EOPNOTSUPP) << std::strerror(errno);
+          // Said aloud: this run checks the given ACL only, not the reader.
+          std::printf("[   NOTE   ] %s: the file system keeps no ACL; the ACL is given instead\n", top.c_str());
+          RecordProperty("system_acl_reader", "unchecked: the file system keeps no ACL");
+          source.acl = set;
+          break;
+        }
+        source.acl_folder.clear();
+        std::vector<unsigned char> read;
+        ASSERT_EQ(plat::SystemDirSafetySource().AccessAcl(top.c_str(), &read), HV_PLAT_OK);
+        EXPECT_EQ(read, set);
+        ASSERT_EQ(SafetyMode(top), mode);
+        break;
+      }
+      case kAclModeOnly:
+        source.acl = acl_of_the_mode;
+        break;
+      case kAclUnsupported:
+        source.acl_errno = EOPNOTSUPP;
+        break;
+      case kAclUnreadable:
+        source.acl_errno = EIO;
+        break;
+      case kAclShort:
+        source.acl = {2, 0};
+        break;
+      case kAclStrayTail:
+        source.acl = acl_of_the_mode;
+        source.acl.insert(source.acl.end(), {0, 0, 0, 0});
+        break;
+      case kAclOtherVersion:
+        source.acl = SafetyAcl(1, kAclOfTheMode);
+        break;
+      case kAclUnknownTag: {
+        std::vector<SafetyAclEntry> entries = kAclOfTheMode;
+        entries.push_back({0x40, 7, 0});
+        source.acl = SafetyAcl(2, entries);
+        break;
+      }
     }
-    if (c.above == kOtherGroup) {
-      ASSERT_EQ(chown(top.c_str(), static_cast<uid_t>(-1), kOtherUid), 0);
-    }
+    plat::ScopedDirSafetySource with_accounts(&source);
 
     char resolved[plat::kDirPathMax] = "x";
     plat::DirSafety found;
@@ -243,6 +444,30 @@ TEST(PlatformDirSafety, AResolvedFolderIsJudgedWithEveryFolderAboveIt) {
   EXPECT_EQ(plat::dir_take_private_resolved(tmp.Sub("file/data").c_str(), resolved, sizeof resolved, &found),
             HV_PLAT_FAILED);
   EXPECT_STREQ(resolved, "");
+}
+
+// The system's own lists are read to their end: a list the reader took for cut
+// short would refuse every private group. Only their shape is looked at (the
+// running user is in them, with the primary group the account says), never
+// what this machine's accounts are.
+TEST(PlatformDirSafety, TheSystemsListsAreReadWhole) {
+  plat::SystemDirSafetySource system;
+  plat::DirAccount self;
+  ASSERT_EQ(system.Account(static_cast<uint32_t>(geteuid()), &self), HV_PLAT_OK);
+  std::vector<plat::DirAccount> accounts;
+  ASSERT_EQ(system.Accounts(&accounts), HV_PLAT_OK);
+  bool listed = false;
+  for (const plat::DirAccount& a : accounts) listed = listed || (a.uid == self.uid && a.gid == self.gid);
+  EXPECT_TRUE(listed) << self.name;
+  std::vector<plat::DirGroupLine> lines;
+  ASSERT_EQ(system.GroupLines(&lines), HV_PLAT_OK);
+  bool primary = false;
+  for (const plat::DirGroupLine& line : lines) primary = primary || line.gid == self.gid;
+  EXPECT_TRUE(primary) << self.gid;
+  // Read again whole: the lists' positions were given back.
+  std::vector<plat::DirAccount> again;
+  ASSERT_EQ(system.Accounts(&again), HV_PLAT_OK);
+  EXPECT_EQ(again.size(), accounts.size());
 }
 
 TEST(PlatformDirSafety, ReasonNamesTheFolderAndWhatToChange) {

@@ -1,12 +1,15 @@
 // Whether a folder is its owner's alone: the look a program takes before it
-// keeps stores or keys in a folder. A folder another user may write, or one
-// another user owns, lets that user take or swap any name in it (a store, a
-// key file), so nothing of ours goes into it. Links to the folder are followed
-// (a folder kept elsewhere is judged where it lies). Thread-safe; the last
-// system error is kept per thread (platform/result.h).
+// keeps stores or keys in a folder, since a user who may write a folder can take
+// or swap any name in it. Links to the folder are followed. Thread-safe; the last
+// system error is kept per thread (platform/result.h). The account and ACL source
+// is injectable for tests; its installer owns it and removes it before freeing it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/scoped_source.h"
 
 namespace plat {
 
@@ -21,7 +24,7 @@ enum DirVerdict : int {
   // A folder above it (DirSafety::folder) lets another user rename the
   // folder, or one between, and put a folder of their own in its place:
   kDirParentOtherOwner = 6,    // a user other than the user and the superuser owns it
-  kDirParentOpenToOthers = 7,  // others, or a group not the user's own, may write it and it is not sticky
+  kDirParentOpenToOthers = 7,  // others, or a group the user is not alone in, may write it and it is not sticky
 };
 
 // Who may own a private folder.
@@ -63,18 +66,64 @@ int dir_take_private(const char* path, DirSafety* out);
 // Takes path as the folder a program keeps its stores and keys in, as
 // dir_take_private does (folders on the way to it that are absent are made
 // too, 0755, once the folders that exist have passed), and resolves it:
-// resolved (cap bytes) gets the
-// folder's path with every link followed, the path the stores open under (so
-// that a link in the path, as a home reached through a link, is followed once
-// and only a link at a store's own name is refused). Every folder above it is
-// judged as well, as SSH judges the path of its key files: each must belong to
-// the user or the superuser, and one that others, or a group other than the
-// user's own private group, may write must be sticky (a shared /tmp above a
-// private folder of the user is fine); else
-// another user could exchange the folder for one of their own between this
-// look and the first write. HV_PLAT_OK; HV_PLAT_UNSAFE_DIR (nothing changed;
-// out names the folder and why); HV_PLAT_FAILED (resolved is then empty).
+// resolved (cap bytes) gets the folder's path with every link followed, the
+// path the stores open under (so that a link in the path, as a home reached
+// through a link, is followed once and only a link at a store's own name is
+// refused). Every folder above it is judged as well, as SSH judges the path of
+// its key files: each must belong to the user or the superuser, and one that
+// others may write, or a group the user is not alone in, must be sticky (a
+// shared /tmp above a private folder of the user is fine); else another user
+// could exchange the folder for one of their own between this look and the
+// first write. The user is alone in a group when it is the user's primary
+// group, no other account has it as its primary group and no line of it lists
+// another member; a folder with an extended access ACL (named users or groups)
+// has its group bits from the ACL's mask, so its group write is never the
+// user's alone. A lookup that fails refuses the folder. HV_PLAT_OK;
+// HV_PLAT_UNSAFE_DIR (nothing changed; out names the folder and why);
+// HV_PLAT_FAILED (resolved is then empty).
 int dir_take_private_resolved(const char* path, char* resolved, size_t cap, DirSafety* out);
+
+// What the judging of the folders above reads of the system: accounts, groups
+// and a folder's access ACL. Called from the judging thread; a source that more
+// threads may judge through serves them all.
+struct DirAccount {
+  std::string name;
+  uint32_t uid = 0;
+  uint32_t gid = 0;  // the primary group
+};
+struct DirGroupLine {
+  uint32_t gid = 0;
+  std::vector<std::string> members;  // the names the line lists
+};
+class DirSafetySource {
+ public:
+  virtual ~DirSafetySource() = default;
+  // The account of uid. HV_PLAT_FAILED when there is none or it could not be read.
+  virtual int Account(uint32_t uid, DirAccount* out) = 0;
+  // Every account, and every group line (a gid may have several). HV_PLAT_FAILED
+  // (with the thread's last error) when the list could not be read whole.
+  virtual int Accounts(std::vector<DirAccount>* out) = 0;
+  virtual int GroupLines(std::vector<DirGroupLine>* out) = 0;
+  // The folder's "system.posix_acl_access" value as the kernel keeps it (the
+  // link itself when path is one). HV_PLAT_FAILED with the thread's last error
+  // ENODATA when it has none, EOPNOTSUPP when its file system keeps none.
+  virtual int AccessAcl(const char* path, std::vector<unsigned char>* value) = 0;
+};
+
+// The system's: the account database through NSS (an enumeration is taken
+// under a lock of ours, since its position is the process's) and the xattr.
+class SystemDirSafetySource : public DirSafetySource {
+ public:
+  int Account(uint32_t uid, DirAccount* out) override;
+  int Accounts(std::vector<DirAccount>* out) override;
+  int GroupLines(std::vector<DirGroupLine>* out) override;
+  int AccessAcl(const char* path, std::vector<unsigned char>* value) override;
+};
+
+// nullptr restores the system's source.
+void dir_safety_set_source(DirSafetySource* source);
+
+using ScopedDirSafetySource = ScopedSource<DirSafetySource, &dir_safety_set_source>;
 
 // One line for a log or a console: what is wrong with path and what to change,
 // e.g. "/d may be written by others than its owner (mode 0777): take their

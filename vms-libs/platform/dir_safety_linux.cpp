@@ -4,16 +4,20 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/mutex.h"
 #include "platform/result.h"
 
 namespace plat {
@@ -106,32 +110,89 @@ int take_private_open(const char* path, DirSafety* found, int* fd_out) {
   return HV_PLAT_OK;
 }
 
-// Whether a folder's group write right reaches no one but the user: the group
-// is the user's own primary group and lists no other member (a private user
-// group, as a umask of 002 leaves folders writable by it). SSH on Debian
-// judges group write the same way.
-bool group_is_users_own(gid_t gid, uid_t user) {
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(static_cast<size_t>(size > 0 ? size : 16384));
-  struct passwd pw;
-  struct passwd* pw_found = nullptr;
-  if (getpwuid_r(user, &pw, buf.data(), buf.size(), &pw_found) != 0 || pw_found == nullptr) return false;
-  if (pw.pw_gid != gid) return false;
-  const std::string name = pw.pw_name != nullptr ? pw.pw_name : "";
-  size = sysconf(_SC_GETGR_R_SIZE_MAX);
-  std::vector<char> gbuf(static_cast<size_t>(size > 0 ? size : 16384));
-  struct group gr;
-  struct group* gr_found = nullptr;
-  // A group with many members may not fit the first buffer.
-  int err;
-  while ((err = getgrgid_r(gid, &gr, gbuf.data(), gbuf.size(), &gr_found)) == ERANGE && gbuf.size() < (1u << 22)) {
-    gbuf.resize(gbuf.size() * 2);
+std::atomic<DirSafetySource*> g_source{nullptr};
+
+DirSafetySource& the_source() {
+  if (DirSafetySource* s = g_source.load(std::memory_order_acquire)) return *s;
+  // Never destroyed: a thread may still judge a folder while the process exits.
+  static SystemDirSafetySource* real = new SystemDirSafetySource;
+  return *real;
+}
+
+// Where an access ACL's entries start, how long each is, and the tags that
+// matter here (the kernel's xattr form, little endian).
+constexpr size_t kAclHeaderLen = 4;
+constexpr size_t kAclEntryLen = 8;
+constexpr uint32_t kAclVersion = 2;
+constexpr unsigned kAclUserObj = 0x01, kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10,
+                   kAclOther = 0x20;
+
+enum AclLook { kAclOfTheModeAlone, kAclExtended, kAclNotUnderstood };
+
+AclLook acl_look(const std::vector<unsigned char>& v) {
+  if (v.size() < kAclHeaderLen || (v.size() - kAclHeaderLen) % kAclEntryLen != 0) return kAclNotUnderstood;
+  const uint32_t version = v[0] | v[1] << 8 | v[2] << 16 | static_cast<uint32_t>(v[3]) << 24;
+  if (version != kAclVersion) return kAclNotUnderstood;
+  AclLook look = kAclOfTheModeAlone;
+  for (size_t at = kAclHeaderLen; at < v.size(); at += kAclEntryLen) {
+    const unsigned tag = v[at] | v[at + 1] << 8;
+    if (tag == kAclUser || tag == kAclGroup || tag == kAclMask) {
+      look = kAclExtended;
+    } else if (tag != kAclUserObj && tag != kAclGroupObj && tag != kAclOther) {
+      return kAclNotUnderstood;
+    }
   }
-  if (err != 0 || gr_found == nullptr) return false;
-  for (char** member = gr.gr_mem; member != nullptr && *member != nullptr; ++member) {
-    if (name != *member) return false;
+  return look;
+}
+
+// Whether a folder's group bits are its owning group's right alone. With an
+// extended access ACL they are the ACL's mask, the most any named user or group
+// may do, so the owning group's members are no longer the only writers; an
+// ACL that could not be read or understood is no proof there is none.
+bool group_bits_are_the_groups(const std::string& folder, DirSafetySource& source) {
+  std::vector<unsigned char> acl;
+  // A failure that keeps no error of its own must not pass for an older ENODATA.
+  clear_last_error();
+  if (source.AccessAcl(folder.c_str(), &acl) != HV_PLAT_OK) {
+    const int err = last_error();
+    return err == ENODATA || err == EOPNOTSUPP;
   }
-  return true;
+  return acl_look(acl) == kAclOfTheModeAlone;
+}
+
+// Whether a group's write right reaches no one but the user: it is the user's
+// primary group (a private user group, as a umask of 002 leaves folders
+// writable by it), no other account has it as its primary group (a shared
+// "users" group lists none of them), and no line of the group lists another
+// member. SSH's check of a key file's path on Debian counts the same accounts.
+// Any list that could not be read refuses.
+bool group_is_users_own(gid_t gid, uid_t user, DirSafetySource& source) {
+  DirAccount own;
+  if (source.Account(user, &own) != HV_PLAT_OK || own.gid != gid) return false;
+  std::vector<DirAccount> accounts;
+  if (source.Accounts(&accounts) != HV_PLAT_OK) return false;
+  bool user_listed = false;
+  for (const DirAccount& account : accounts) {
+    if (account.uid == user) {
+      user_listed = true;
+    } else if (account.gid == gid) {
+      return false;
+    }
+  }
+  // A list without the user is not every account (a directory service that
+  // does not enumerate), so it proves nothing about the others.
+  if (!user_listed) return false;
+  std::vector<DirGroupLine> lines;
+  if (source.GroupLines(&lines) != HV_PLAT_OK) return false;
+  bool group_found = false;
+  for (const DirGroupLine& line : lines) {
+    if (line.gid != gid) continue;
+    group_found = true;
+    for (const std::string& member : line.members) {
+      if (member != own.name) return false;
+    }
+  }
+  return group_found;
 }
 
 // The folder above a resolved (absolute) path; empty above the root.
@@ -143,8 +204,9 @@ std::string folder_above(const std::string& path) {
 
 // Judges the resolved folder (no link in it) when with_self, then every
 // folder above it up to the root: each the user's or the superuser's, and
-// not open to others unless sticky.
+// not open to others (nor to a group the user is not alone in) unless sticky.
 int judge_folders_above(const std::string& resolved, bool with_self, DirSafety* found) {
+  DirSafetySource& source = the_source();
   for (std::string above = with_self ? resolved : folder_above(resolved); !above.empty(); above = folder_above(above)) {
     struct stat st;
     if (lstat(above.c_str(), &st) != 0) return unseen(errno, found);
@@ -155,7 +217,8 @@ int judge_folders_above(const std::string& resolved, bool with_self, DirSafety* 
       verdict = kDirParentOtherOwner;
     } else if ((st.st_mode & S_ISVTX) == 0 &&
                ((st.st_mode & S_IWOTH) != 0 ||
-                ((st.st_mode & S_IWGRP) != 0 && !group_is_users_own(st.st_gid, found->user)))) {
+                ((st.st_mode & S_IWGRP) != 0 &&
+                 !(group_bits_are_the_groups(above, source) && group_is_users_own(st.st_gid, found->user, source))))) {
       verdict = kDirParentOpenToOthers;
     }
     if (verdict == kDirPrivate) continue;
@@ -205,7 +268,106 @@ int make_folders_on_the_way(const std::string& resolved, size_t made, DirSafety*
   return HV_PLAT_OK;
 }
 
+// Enumerations of accounts and of groups each keep one position per process.
+Mutex& enumeration_lock() {
+  static Mutex* lock = new Mutex;
+  return *lock;
+}
+
+class EnumerationHeld {
+ public:
+  EnumerationHeld() { enumeration_lock().Lock(); }
+  ~EnumerationHeld() { enumeration_lock().Unlock(); }
+  EnumerationHeld(const EnumerationHeld&) = delete;
+  EnumerationHeld& operator=(const EnumerationHeld&) = delete;
+};
+
+// A row that does not fit the size the system suggests (a group with many
+// members) is read again into a larger buffer, up to this.
+constexpr size_t kRowBufMax = size_t{1} << 22;
+// The most the kernel keeps in one extended attribute's value.
+constexpr size_t kXattrValueMax = 65536;
+
+std::vector<char> row_buf(int size_name) {
+  const long size = sysconf(size_name);
+  return std::vector<char>(size > 0 ? static_cast<size_t>(size) : 16384);
+}
+
+// Reads one of the account database's lists (accounts or group lines) whole,
+// each row handed to take: a row too large for the buffer is read again into a
+// larger one, not skipped. ENOENT is the list's end; anything else cut it short.
+template <typename Row, typename Take>
+int read_whole_list(int size_name, void (*open_list)(), int (*next)(Row*, char*, size_t, Row**), void (*close_list)(),
+                    Take take) {
+  std::vector<char> buf = row_buf(size_name);
+  EnumerationHeld held;
+  open_list();
+  int err;
+  for (;;) {
+    Row row;
+    Row* found = nullptr;
+    err = next(&row, buf.data(), buf.size(), &found);
+    if (err == ERANGE && buf.size() < kRowBufMax) {
+      buf.resize(buf.size() * 2);
+      continue;
+    }
+    if (err != 0 || found == nullptr) break;
+    take(row);
+  }
+  close_list();
+  return err == ENOENT ? HV_PLAT_OK : result_from_errno(err != 0 ? err : EIO);
+}
+
 }  // namespace
+
+int SystemDirSafetySource::Account(uint32_t uid, DirAccount* out) {
+  std::vector<char> buf = row_buf(_SC_GETPW_R_SIZE_MAX);
+  struct passwd pw;
+  struct passwd* row = nullptr;
+  int err;
+  while ((err = getpwuid_r(uid, &pw, buf.data(), buf.size(), &row)) == ERANGE && buf.size() < kRowBufMax) {
+    buf.resize(buf.size() * 2);
+  }
+  if (err != 0) return result_from_errno(err);
+  if (row == nullptr) return result_from_errno(ENOENT);
+  *out = DirAccount{pw.pw_name != nullptr ? pw.pw_name : "", pw.pw_uid, pw.pw_gid};
+  return HV_PLAT_OK;
+}
+
+int SystemDirSafetySource::Accounts(std::vector<DirAccount>* out) {
+  out->clear();
+  return read_whole_list<struct passwd>(
+      _SC_GETPW_R_SIZE_MAX, &setpwent, &getpwent_r, &endpwent, [out](const struct passwd& pw) {
+        out->push_back(DirAccount{pw.pw_name != nullptr ? pw.pw_name : "", pw.pw_uid, pw.pw_gid});
+      });
+}
+
+int SystemDirSafetySource::GroupLines(std::vector<DirGroupLine>* out) {
+  out->clear();
+  return read_whole_list<struct group>(_SC_GETGR_R_SIZE_MAX, &setgrent, &getgrent_r, &endgrent,
+                                       [out](const struct group& gr) {
+                                         DirGroupLine line;
+                                         line.gid = gr.gr_gid;
+                                         for (char** m = gr.gr_mem; m != nullptr && *m != nullptr; ++m) {
+                                           line.members.emplace_back(*m);
+                                         }
+                                         out->push_back(std::move(line));
+                                       });
+}
+
+int SystemDirSafetySource::AccessAcl(const char* path, std::vector<unsigned char>* value) {
+  value->resize(kXattrValueMax);
+  const ssize_t n = lgetxattr(path, "system.posix_acl_access", value->data(), value->size());
+  if (n < 0) {
+    const int r = record_errno();
+    value->clear();
+    return r;
+  }
+  value->resize(static_cast<size_t>(n));
+  return HV_PLAT_OK;
+}
+
+void dir_safety_set_source(DirSafetySource* source) { g_source.store(source, std::memory_order_release); }
 
 int dir_take_private(const char* path, DirSafety* out) {
   DirSafety found;
