@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/scoped_source.h"
+
 namespace plat {
 
 struct CalendarTime {
@@ -97,12 +99,6 @@ class FakeClock : public ClockSource {
 };
 
 // Installs a source for the lifetime of the guard.
-class ScopedClockSource {
- public:
-  explicit ScopedClockSource(ClockSource* s) { clock_set_source(s); }
-  ~ScopedClockSource() { clock_set_source(nullptr); }
-  ScopedClockSource(const ScopedClockSource&) = delete;
-  ScopedClockSource& operator=(const ScopedClockSource&) = delete;
-};
+using ScopedClockSource = ScopedSource<ClockSource, &clock_set_source>;
 
 }  // namespace plat

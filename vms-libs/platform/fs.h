@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/scoped_source.h"
+
 namespace plat {
 
 struct FileStatus {
@@ -45,13 +47,7 @@ class DiskFreeSource {
 // nullptr restores the real query.
 void fs_set_disk_free_source(DiskFreeSource* source);
 
-class ScopedDiskFreeSource {
- public:
-  explicit ScopedDiskFreeSource(DiskFreeSource* s) { fs_set_disk_free_source(s); }
-  ~ScopedDiskFreeSource() { fs_set_disk_free_source(nullptr); }
-  ScopedDiskFreeSource(const ScopedDiskFreeSource&) = delete;
-  ScopedDiskFreeSource& operator=(const ScopedDiskFreeSource&) = delete;
-};
+using ScopedDiskFreeSource = ScopedSource<DiskFreeSource, &fs_set_disk_free_source>;
 
 // Writes to files (fs_file_write, fs_fd_write) ask this source first, so a test
 // can make a write fail (a full disk) or tear (only part of it stored).
@@ -66,13 +62,7 @@ class WriteFaultSource {
 // nullptr restores plain writes.
 void fs_set_write_fault_source(WriteFaultSource* source);
 
-class ScopedWriteFaultSource {
- public:
-  explicit ScopedWriteFaultSource(WriteFaultSource* s) { fs_set_write_fault_source(s); }
-  ~ScopedWriteFaultSource() { fs_set_write_fault_source(nullptr); }
-  ScopedWriteFaultSource(const ScopedWriteFaultSource&) = delete;
-  ScopedWriteFaultSource& operator=(const ScopedWriteFaultSource&) = delete;
-};
+using ScopedWriteFaultSource = ScopedSource<WriteFaultSource, &fs_set_write_fault_source>;
 
 // Writes len bytes to a stdio stream: the number of bytes written, fewer than
 // len on a write error or a short write (the stream's error flag is then set

@@ -7,6 +7,8 @@
 #pragma once
 #include <cstddef>
 
+#include "platform/scoped_source.h"
+
 namespace plat {
 
 // How private_file_publish treats the name and the finished file.
@@ -69,13 +71,7 @@ class PublishHooks {
 // nullptr restores the plain calls.
 void private_file_set_hooks(PublishHooks* hooks);
 
-class ScopedPublishHooks {
- public:
-  explicit ScopedPublishHooks(PublishHooks* h) { private_file_set_hooks(h); }
-  ~ScopedPublishHooks() { private_file_set_hooks(nullptr); }
-  ScopedPublishHooks(const ScopedPublishHooks&) = delete;
-  ScopedPublishHooks& operator=(const ScopedPublishHooks&) = delete;
-};
+using ScopedPublishHooks = ScopedSource<PublishHooks, &private_file_set_hooks>;
 
 // Creates path as an empty file with mode 0600 when it is absent; an existing
 // regular file keeps its owner's read and write rights and loses all others
