@@ -64,11 +64,6 @@ inline QRect TextArea(QWidget* w) {
   return w->rect().adjusted(3, 3, -3, -3);
 }
 
-// The least contrast ratio a text needs on its ground to be read: white on the
-// dark page has about 9.7, plain red on it 2.4, white on the bright accent blue
-// 3.3, white on white or on light grey under 1.2.
-constexpr double kMinTextContrast = 4.5;
-
 // A text drawn too faint to read on its ground, or an empty string.
 // `picture` (RGB32) shows `bounds` (in widget coordinates) with w at `at`.
 inline QString FaintTextFault(QWidget* w, const QImage& picture, const QRect& bounds, const QPoint& at) {
@@ -99,11 +94,6 @@ inline QStringList ContrastFaults(QWidget* window, const QImage& own) {
   }
   return faults;
 }
-
-// The least contrast the picture that tells a control (a text-less button's
-// glyph, a check box's box, a field's frame) needs against what it is drawn on:
-// the usual rule for controls (texts need kMinTextContrast).
-constexpr double kMinIconContrast = 3.0;
 
 // What the display shows of a control (or of `area` of it, in its own
 // coordinates): its part of `shot` (what the display shows of its window's

@@ -42,26 +42,29 @@ TEST_F(DownloadRoad, AFinishedDownloadShowsTheNoticeReadably) {
   ASSERT_EQ(browser.readLine().trimmed(), "ok");
 
   qulonglong notice = 0;
-  ASSERT_TRUE(WaitForProgram([&] { return (notice = FindWindow(run.Pid(), "Dialog", kNoticeWidth, kNoticeMinHeight)) != 0; }))
-      << home_.LogText().toStdString();
+  ASSERT_TRUE(WaitForProgram([&] {
+    return (notice = FindWindow(run.Pid(), "Dialog", kNoticeWidth, kNoticeMinHeight)) != 0;
+  })) << home_.LogText().toStdString();
   const QRect place = Geometry(notice);
   // The display's picture of the notice, once it is drawn over the page.
   QImage shown;
   const auto part = [&](const QRect& r) { return shown.copy(r); };
+  const QRect title(kMargin, 0, place.width() / 2, kBandHeight);
   ASSERT_TRUE(WaitForProgram([&] {
     shown = QApplication::primaryScreen()
                 ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
                 .toImage()
                 .convertToFormat(QImage::Format_RGB32);
-    return screens::TextContrast(part(QRect(kMargin, 0, place.width() / 2, kBandHeight))) >= 4.5;
-  })) << "title " << screens::TextContrast(part(QRect(kMargin, 0, place.width() / 2, kBandHeight)));
+    return screens::TextContrast(part(title)) >= screens::kMinTextContrast;
+  })) << "title "
+      << screens::TextContrast(part(title));
   Shot("road-download-notice.png");
 
   const QRect lines(kMargin, kBandHeight, place.width() - 2 * kMargin, kFolderLinesBottom - kBandHeight);
-  EXPECT_GE(screens::TextContrast(part(lines)), 4.5);
+  EXPECT_GE(screens::TextContrast(part(lines)), screens::kMinTextContrast);
   const QRgb band = screens::MostCommonColour(part(QRect(0, 0, place.width(), kBandHeight)));
   const QRect close(place.width() - kMargin - kCloseSize, (kBandHeight - kCloseSize) / 2, kCloseSize, kCloseSize);
-  EXPECT_GE(screens::IconContrast(part(close), band), 3.0);
+  EXPECT_GE(screens::IconContrast(part(close), band), screens::kMinIconContrast);
 
   ASSERT_TRUE(run.Terminate());
   ExpectNoCloudRefusal(run);

@@ -1,6 +1,7 @@
 // How far colours stand apart as a person sees them: contrast ratios of
 // colours, of a text on its ground and of a glyph on what it lies on, measured
-// on pictures (RGB32) of what a display shows. Pure functions.
+// on pictures (RGB32) of what a display shows, and the least ratios a person
+// needs. Pure functions.
 #pragma once
 #include <QHash>
 #include <QImage>
@@ -10,6 +11,16 @@
 #include <cmath>
 
 namespace screens {
+
+// The least contrast ratio a text needs on its ground to be read: white on the
+// dark page has about 9.7, plain red on it 2.4, white on the bright accent blue
+// 3.3, white on white or on light grey under 1.2.
+constexpr double kMinTextContrast = 4.5;
+
+// The least contrast the picture that tells a control (a text-less button's
+// glyph, a check box's box, a field's frame) needs against what it is drawn on:
+// the usual rule for controls (texts need kMinTextContrast).
+constexpr double kMinIconContrast = 3.0;
 
 // The relative luminance of a colour (sRGB), for contrast ratios.
 inline double Luminance(QRgb c) {
