@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
@@ -18,6 +23,7 @@
 #include "SetupKit/CHvEdit.h"
 #include "SetupKit/InstallContext.h"
 #include "SetupKit/InstallSteps.h"
+#include "SetupKit/PlainMessage.h"
 #include "SetupKit/ProductChecks.h"
 #include "SetupKit/SetupRegistry.h"
 #include "SetupKit/SetupStrings.h"
@@ -325,4 +331,64 @@ TEST_F(InstallerRun, setup_install_ChoosingChineseShowsChineseTexts) {
   app.Run();
   EXPECT_EQ(installTexts, (std::vector<QString>{"Install", QString::fromUtf8("安裝")}));
   EXPECT_EQ(messages, (std::vector<QString>{QString::fromUtf8("輸入不能為空。")}));
+}
+
+// A name typed into the folder browser that names no folder (a file beside
+// the folder shown, nothing at all) is refused in the browser: the
+// installer's message, OK disabled, the browser still open for another name;
+// a folder's name is taken into the page's field.
+TEST_F(InstallerRun, setup_install_FolderBrowserRefusesATypedNameThatIsNoFolder) {
+  // The browser opens on the page's folder; these lie in it.
+  const std::string shown = box.At("/opt/Halvern/Omnel Config Tool");
+  box.Write("/opt/Halvern/Omnel Config Tool/notes.txt", "x");
+  fs::create_directories(shown + "/sub");
+  QStringList plain;
+  setup::SetPlainMessageSink([&](const QString& text) { plain << text; });
+  // A box of the toolkit's own in place of the installer's message: noted and closed.
+  QStringList toolkitBoxes;
+  PageScript boxes("QMessageBox", [&](QDialog* d) {
+    toolkitBoxes << static_cast<QMessageBox*>(d)->text();
+    d->reject();
+  });
+  struct Typed {
+    QString name;
+    bool refused;
+  };
+  const std::vector<Typed> typed = {
+      {"notes.txt", true}, {"missing", true}, {QString::fromStdString(box.At("/srv/none")), true}, {"sub", false}};
+  PageScript browser("QFileDialog", [&](QDialog* d) {
+    auto* field = d->findChild<QLineEdit*>("fileNameEdit");  // the browser's own field for a name
+    auto* buttons = d->findChild<QDialogButtonBox*>();
+    QPushButton* ok = buttons == nullptr ? nullptr : buttons->button(QDialogButtonBox::Open);
+    if (field == nullptr || ok == nullptr) {
+      ADD_FAILURE() << "the browser has no field for a typed name";
+      d->reject();
+      return;
+    }
+    for (const Typed& t : typed) {
+      plain.clear();
+      QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);  // what was there is replaced
+      QTest::keyClicks(field, t.name);
+      QTest::keyClick(field, Qt::Key_Return);
+      if (!t.refused) break;
+      EXPECT_EQ(plain, QStringList{"Folder selected incorrect."}) << t.name.toStdString();
+      EXPECT_TRUE(d->isVisible()) << t.name.toStdString();
+      EXPECT_FALSE(ok->isEnabled()) << t.name.toStdString();
+    }
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    if (d->isVisible()) d->reject();
+  });
+  QString field;
+  PageScript options("setup::CInstallDlg", [&](QDialog* d) {
+    auto* page = static_cast<setup::CInstallDlg*>(d);
+    QTest::mouseClick(page->BrowseButton(), Qt::LeftButton);
+    field = page->FolderField()->text();
+    page->OnCancel();
+  });
+  setup::CInstallApp app;
+  app.Run();
+  setup::SetPlainMessageSink({});
+  EXPECT_EQ(browser.runs, 1);
+  EXPECT_EQ(field.toStdString(), shown + "/sub/Halvern/Omnel Config Tool");
+  EXPECT_TRUE(toolkitBoxes.isEmpty()) << toolkitBoxes.join(" | ").toStdString();
 }

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTimer>
 
 #include "Install/CInstallAgreementDlg.h"
@@ -36,6 +36,8 @@ CInstallDlg::~CInstallDlg() = default;
 CHvEdit* CInstallDlg::FolderField() const { return ui->folder; }
 
 CHvButton* CInstallDlg::InstallButton() const { return ui->install; }
+
+CHvButton* CInstallDlg::BrowseButton() const { return ui->browse; }
 
 CHvComboBox* CInstallDlg::LanguageList() const { return ui->language; }
 
@@ -178,31 +180,28 @@ void CInstallDlg::OnInstallClicked() {
   OnOK();
 }
 
-void CInstallDlg::BrowseFolderCallback(QFileDialog* browser, int event, const QString& data) {
+void CInstallDlg::BrowseFolderCallback(CFolderBrowser* browser, int event, const QString& data) {
   if (browser == nullptr) return;
   if (event == kBrowseInit && !data.isEmpty()) browser->setDirectory(data);
   if (event == kBrowseSelectionChanged) browser->selectFile(data);
-  if (event == kBrowseValidateFailed) ShowPlainMessage(QStringLiteral("Folder selected incorrect."));
+  if (event == kBrowseValidateFailed) {
+    ShowPlainMessage(QStringLiteral("Folder selected incorrect."));
+    // Until the name is changed: the toolkit judges OK again at every change.
+    if (QPushButton* ok = browser->OkButton()) ok->setEnabled(false);
+  }
 }
 
 void CInstallDlg::OnBrowseClicked() {
   InstallContext& c = GetInstallContext();
   const OptionsTexts& t = OptionsTextsFor(c.CurrentLanguage);
-  QFileDialog browser(this, QString::fromUtf8(t.browse_title));
-  browser.setFileMode(QFileDialog::Directory);
-  browser.setOption(QFileDialog::ShowDirsOnly, true);
+  CFolderBrowser browser(this, QString::fromUtf8(t.browse_title));
   BrowseFolderCallback(&browser, kBrowseInit, c.InstallDir);
   connect(&browser, &QFileDialog::currentChanged, &browser,
           [&browser](const QString& path) { BrowseFolderCallback(&browser, kBrowseSelectionChanged, path); });
-  QString chosen;
-  while (browser.exec() == QDialog::Accepted) {
-    const QString typed = browser.selectedFiles().value(0);
-    if (QFileInfo(typed).isDir()) {
-      chosen = typed;
-      break;
-    }
-    BrowseFolderCallback(&browser, kBrowseValidateFailed, typed);  // the browser opens again
-  }
+  connect(&browser, &CFolderBrowser::signalValidateFailed, &browser,
+          [&browser](const QString& typed) { BrowseFolderCallback(&browser, kBrowseValidateFailed, typed); });
+  // The browser accepts only an existing folder.
+  const QString chosen = browser.exec() == QDialog::Accepted ? browser.ChosenFolder() : QString();
   if (!chosen.isEmpty()) {
     // JoinPath leaves one separator also after a root such as "/".
     c.InstallDir = JoinPath(chosen, QStringLiteral("Halvern/Omnel Config Tool")).left(260);

@@ -8,9 +8,9 @@
 #include <QString>
 #include <memory>
 
-class QFileDialog;
 class Ui_CInstallDlg;
 
+#include "Install/CFolderBrowser.h"
 #include "SetupKit/CHvButton.h"
 #include "SetupKit/CHvComboBox.h"
 #include "SetupKit/CHvEdit.h"
@@ -32,6 +32,7 @@ class CInstallDlg : public CMainDlg {
 
   CHvEdit* FolderField() const;
   CHvButton* InstallButton() const;
+  CHvButton* BrowseButton() const;
   CHvComboBox* LanguageList() const;
   CHvButton* StatementLink() const;
 
@@ -39,8 +40,9 @@ class CInstallDlg : public CMainDlg {
   enum BrowseEvent { kBrowseInit = 0, kBrowseSelectionChanged = 1, kBrowseValidateFailed = 2 };
   // The folder browser's callback: on init preselects data, on a selection
   // change puts the chosen folder into the browser's edit box, on a typed name
-  // that is no folder tells the user and keeps the browser open.
-  static void BrowseFolderCallback(QFileDialog* browser, int event, const QString& data);
+  // that is no folder tells the user and disables the browser's OK (the
+  // browser stays open).
+  static void BrowseFolderCallback(CFolderBrowser* browser, int event, const QString& data);
 
  public slots:
   void OnInstallClicked();

@@ -2,12 +2,18 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 #include "SetupKit/HvDraw.h"
 
 namespace setup {
 
-CHvComboBox::CHvComboBox(QWidget* parent) : QComboBox(parent) { setFrame(false); }
+CHvComboBox::CHvComboBox(QWidget* parent) : QComboBox(parent) {
+  setFrame(false);
+  // Focus by click or Tab only: a wheel passing over the list must not make it
+  // the focused control and so change its entry.
+  setFocusPolicy(Qt::StrongFocus);
+}
 
 void CHvComboBox::SubclassDlgItemWithStyle(int id, QWidget* parent, int font_height, const QString& font_face,
                                            bool allow_ime, bool no_paste, int input_mode) {
@@ -57,6 +63,15 @@ void CHvComboBox::keyPressEvent(QKeyEvent* e) {
     }
   }
   QComboBox::keyPressEvent(e);
+}
+
+void CHvComboBox::wheelEvent(QWheelEvent* e) {
+  // Another control has the focus: the wheel is not the list's, it goes on to the page.
+  if (!hasFocus()) {
+    e->ignore();
+    return;
+  }
+  QComboBox::wheelEvent(e);
 }
 
 }  // namespace setup

@@ -1,6 +1,8 @@
 // The kit's list box: a borderless combo box inside a rounded frame, with the
 // kit's colours for the list and the same typing filters as the text field;
-// pasting can be refused. GUI thread only.
+// pasting can be refused. The wheel is the focused control's: over the list
+// it changes the entry only while the list has the focus, and it never gives
+// the list the focus. GUI thread only.
 #pragma once
 #include <QComboBox>
 
@@ -27,6 +29,7 @@ class CHvComboBox : public QComboBox {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   int font_height_ = 14;
