@@ -4,12 +4,16 @@
 // only when the bytes are a whole ACL of the kernel's form (version 2, 8-byte
 // entries) that holds no more than the mode's own three kinds of entry; any
 // named user or group, a mask, a stray byte or an unknown entry refuses it, and
-// a refused take makes nothing.
+// a refused take makes nothing. It holds wherever the temporary folder lies,
+// one reached through a link too: the take asks for the ACL of the folder
+// with every link resolved.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,14 +39,18 @@ class GivenAcl : public plat::SystemDirSafetySource {
     *out = {{self.gid, {self.name}}};
     return HV_PLAT_OK;
   }
-  int AccessAcl(const char* path, std::vector<unsigned char>* value) override {
-    if (above != path) return plat::result_from_errno(ENODATA);
+  int NameSwitchConfig(std::string* text) override {
+    *text = "passwd: files\ngroup: files\n";
+    return HV_PLAT_OK;
+  }
+  int AccessAcl(int fd, const char* folder, std::vector<unsigned char>* value) override {
+    if (above != folder) return plat::result_from_errno(ENODATA);
     *value = acl;
     return HV_PLAT_OK;
   }
 
   plat::DirAccount self;
-  std::string above;
+  std::string above;  // with every link resolved
   std::vector<unsigned char> acl;
 };
 
@@ -62,7 +70,9 @@ bool OfTheModeAlone(const std::vector<unsigned char>& v) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static GivenAcl* source = [] {
     auto* s = new GivenAcl;
-    s->above = fuzz::TempFolder() + "/top";
+    char real[PATH_MAX];
+    if (realpath(fuzz::TempFolder().c_str(), real) == nullptr) __builtin_trap();
+    s->above = std::string(real) + "/top";
     if (mkdir(s->above.c_str(), 0775) != 0 || chmod(s->above.c_str(), 0775) != 0) __builtin_trap();
     struct stat st;
     if (stat(s->above.c_str(), &st) != 0) __builtin_trap();
