@@ -25,8 +25,8 @@ enum DirVerdict : int {
   kDirUnreadable = 5,  // it could not be looked at (the system error kept)
   // A folder above it (DirSafety::folder) lets another user rename the
   // folder, or one between, and put a folder of their own in its place:
-  // A user other than the user and the superuser owns it (or, for a folder
-  // the take found standing where it was about to make one, another than the user).
+  // a user other than the user and the superuser owns it (any but the user,
+  // when the take found it standing where it was about to make one);
   kDirParentOtherOwner = 6,
   kDirParentOpenToOthers = 7,  // others, or a group the user is not alone in, may write it and it is not sticky
 };

@@ -78,6 +78,15 @@ int dir_safety_check_fd(int fd, int flags, DirSafety* out) {
 
 namespace {
 
+// Takes every right of group and others from a judged folder, open for
+// reading as fd: what is narrowed is what was judged.
+int narrow(int fd, DirSafety* found) {
+  if ((found->mode & ~static_cast<uint32_t>(S_IRWXU)) == 0) return HV_PLAT_OK;
+  if (fchmod(fd, S_IRWXU & found->mode) != 0) return record_errno();
+  found->mode &= S_IRWXU;
+  return HV_PLAT_OK;
+}
+
 // dir_take_private's work.
 int take_private(const char* path, DirSafety* found) {
   if (path == nullptr || path[0] == '\0') return unseen(ENOENT, found);
@@ -92,13 +101,7 @@ int take_private(const char* path, DirSafety* found) {
     return r == HV_PLAT_OK ? result_from_errno(err) : r;
   }
   int r = dir_safety_check_fd(fd, kDirOwnerUser, found);
-  if (r == HV_PLAT_OK && (found->mode & ~static_cast<uint32_t>(S_IRWXU)) != 0) {
-    if (fchmod(fd, S_IRWXU & found->mode) == 0) {
-      found->mode &= S_IRWXU;
-    } else {
-      r = record_errno();
-    }
-  }
+  if (r == HV_PLAT_OK) r = narrow(fd, found);
   close(fd);
   return r;
 }
@@ -276,15 +279,11 @@ int take_data_folder(int fd, const std::string& folder, Walk& walk) {
     found->verdict = kDirPrivate;
     r = HV_PLAT_OK;
   }
-  if (r != HV_PLAT_OK || (found->mode & ~static_cast<uint32_t>(S_IRWXU)) == 0) return r;
-  // The judged folder itself, never its path again.
+  if (r != HV_PLAT_OK) return r;
+  // The judged folder itself, opened for reading, never its path again.
   const int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (readable < 0) return record_errno();
-  if (fchmod(readable, S_IRWXU & found->mode) == 0) {
-    found->mode &= S_IRWXU;
-  } else {
-    r = record_errno();
-  }
+  r = narrow(readable, found);
   close(readable);
   return r;
 }
