@@ -33,30 +33,43 @@ namespace folderfs = std::filesystem;
 
 constexpr uid_t kForeignUid = 4321;
 
+// Whose a folder is: another user's or group's needs the superuser to make.
+enum FolderOwner { kOwnFolder, kOthersFolder, kOthersGroup };
+
 // How the case leaves a folder before the start.
 struct FolderState {
   const char* name;
   mode_t mode;
-  bool foreign;  // owned by another user (needs the superuser to make)
+  FolderOwner owner;
+  // The folder's group is the user's own: a data folder is then judged by the
+  // rule for the user's private group (whether this machine's accounts leave
+  // the user alone in it; the platform's tests hold those cases), a key folder
+  // is refused all the same.
+  bool key_folder_only;
 };
 
 const FolderState kOpenFolders[] = {
-    {"group may write", 0770, false},
-    {"others may write", 0707, false},
-    {"shared with the sticky bit", 01777, false},
+    {"group may write", 0770, kOwnFolder, true},
+    {"others may write", 0707, kOwnFolder, false},
+    {"shared with the sticky bit", 01777, kOwnFolder, false},
 };
 
-// Another user's folder, readable by all: made only by the superuser (chown).
+// Another user's folder, readable by all, and one another group may write:
+// made only by the superuser (chown).
 const FolderState kForeignFolders[] = {
-    {"another user's", 0755, true},
+    {"another user's", 0755, kOthersFolder, false},
+    {"another group may write", 0770, kOthersGroup, false},
 };
 
-constexpr char kForeignSkip[] = "making a folder of another user (chown) needs the superuser";
+constexpr char kForeignSkip[] = "giving a folder to another user or group (chown) needs the superuser";
 
 // Makes path (when absent) and gives it the case's owner and mode.
 bool FolderPrepare(const std::string& path, const FolderState& state) {
   folderfs::create_directories(path);
-  if (state.foreign && chown(path.c_str(), kForeignUid, kForeignUid) != 0) return false;
+  if (state.owner != kOwnFolder &&
+      chown(path.c_str(), state.owner == kOthersFolder ? kForeignUid : static_cast<uid_t>(-1), kForeignUid) != 0) {
+    return false;
+  }
   return chmod(path.c_str(), state.mode) == 0;
 }
 
@@ -80,7 +93,7 @@ std::string FolderLook(const std::string& path) {
 }
 
 // What the reason says must change, by the folder's state.
-std::string FolderFix(const FolderState& state) { return state.foreign ? "chown" : "chmod go-w"; }
+std::string FolderFix(const FolderState& state) { return state.owner == kOthersFolder ? "chown" : "chmod go-w"; }
 
 // A data folder of an earlier version: an empty dev.db (a store the start
 // would lay out and migrate) and a deployment.ini that names a key file.
@@ -92,6 +105,7 @@ void PlantEarlierData(const std::string& data) {
 template <size_t N>
 void DataFolderRefusesTheStart(const FolderState (&states)[N]) {
   for (const FolderState& state : states) {
+    if (state.key_folder_only) continue;
     SCOPED_TRACE(state.name);
     testsupport::TempDir dir;
     const std::string data = dir.Sub("data");
@@ -172,7 +186,7 @@ TEST(sdk_app_setup_StartFolders, DataFolderOthersMayWriteRefusesTheStartAndMakes
   DataFolderRefusesTheStart(kOpenFolders);
 }
 
-TEST(sdk_app_setup_StartFolders, DataFolderOfAnotherUserRefusesTheStartAndMakesNothing) {
+TEST(sdk_app_setup_StartFolders, DataFolderOfAnotherUserOrGroupRefusesTheStartAndMakesNothing) {
   if (geteuid() != 0) GTEST_SKIP() << kForeignSkip;
   DataFolderRefusesTheStart(kForeignFolders);
 }
@@ -181,7 +195,7 @@ TEST(sdk_app_setup_StartFolders, KeyFolderOthersMayWriteFailsTheKeyStepWithItsRe
   KeyFolderFailsTheKeyStep(kOpenFolders);
 }
 
-TEST(sdk_app_setup_StartFolders, KeyFolderOfAnotherUserFailsTheKeyStepWithItsReason) {
+TEST(sdk_app_setup_StartFolders, KeyFolderOfAnotherUserOrGroupFailsTheKeyStepWithItsReason) {
   if (geteuid() != 0) GTEST_SKIP() << kForeignSkip;
   KeyFolderFailsTheKeyStep(kForeignFolders);
 }
@@ -351,7 +365,7 @@ void CliTellsTheFailedStep(const FolderState (&states)[N]) {
   std::vector<Case> cases;
   for (const FolderState& state : states) {
     if (state.mode == 01777) continue;  // the platform's tests look at the sticky bit
-    cases.push_back({&state, false});
+    if (!state.key_folder_only) cases.push_back({&state, false});
     cases.push_back({&state, true});
   }
   for (const Case& c : cases) {
@@ -388,7 +402,7 @@ TEST(sdk_start_cli_Steps, FoldersOthersMayWriteAreToldWithTheFailedStepNeverAllO
   CliTellsTheFailedStep(kOpenFolders);
 }
 
-TEST(sdk_start_cli_Steps, FoldersOfAnotherUserAreToldWithTheFailedStepNeverAllOk) {
+TEST(sdk_start_cli_Steps, FoldersOfAnotherUserOrGroupAreToldWithTheFailedStepNeverAllOk) {
   if (geteuid() != 0) GTEST_SKIP() << kForeignSkip;
   CliTellsTheFailedStep(kForeignFolders);
 }

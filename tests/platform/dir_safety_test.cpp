@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,41 +184,112 @@ const std::vector<SafetyAclEntry> kAclOtherUserWrites = {{kAclUserObj, 7, kAclNo
 const std::vector<SafetyAclEntry> kAclOfTheMode = {
     {kAclUserObj, 7, kAclNoId}, {kAclGroupObj, 7, kAclNoId}, {kAclOther, 5, kAclNoId}};
 
-// The accounts and group lines a case gives the judging of the folders above
-// (the machine's own are never test data), and the ACL it gives one folder;
-// every other folder's ACL is read from the folder by the system's reader.
+// The name service switch's configuration of a Debian 12 system.
+const char kDebianNameSwitch[] =
+    "# /etc/nsswitch.conf\n"
+    "#\n"
+    "# Example configuration of GNU Name Service Switch functionality.\n"
+    "\n"
+    "passwd:         files systemd\n"
+    "group:          files systemd\n"
+    "shadow:         files systemd\n"
+    "gshadow:        files systemd\n"
+    "\n"
+    "hosts:          files dns\n"
+    "networks:       files\n"
+    "\n"
+    "protocols:      db files\n"
+    "services:       db files\n"
+    "ethers:         db files\n"
+    "rpc:            db files\n"
+    "\n"
+    "netgroup:       nis\n";
+
+// The accounts, group lines and name service switch configuration a case gives
+// the judging of the folders above (the machine's own are never test data), the
+// ACL it gives one folder, and what it does as the take walks down; every other
+// folder's ACL is read from the folder by the system's reader.
 class SafetyAccounts : public plat::SystemDirSafetySource {
  public:
   int Account(uint32_t uid, plat::DirAccount* out) override {
-    if (uid != user.uid) return plat::result_from_errno(ENOENT);
+    if (uid != user.uid || !user_has_account) return plat::result_from_errno(ENOENT);
     *out = user;
     return HV_PLAT_OK;
   }
   int Accounts(std::vector<plat::DirAccount>* out) override {
+    ++accounts_reads;
     if (accounts_errno != 0) return plat::result_from_errno(accounts_errno);
     *out = accounts;
     return HV_PLAT_OK;
   }
   int GroupLines(std::vector<plat::DirGroupLine>* out) override {
+    ++lines_reads;
     if (lines_errno != 0) return plat::result_from_errno(lines_errno);
     *out = lines;
     return HV_PLAT_OK;
   }
-  int AccessAcl(const char* path, std::vector<unsigned char>* value) override {
-    if (acl_folder != path) return SystemDirSafetySource::AccessAcl(path, value);
+  int NameSwitchConfig(std::string* text) override {
+    ++config_reads;
+    if (config_errno != 0) return plat::result_from_errno(config_errno);
+    *text = config;
+    return HV_PLAT_OK;
+  }
+  int AccessAcl(int fd, const char* folder, std::vector<unsigned char>* value) override {
+    if (acl_folder != folder) return SystemDirSafetySource::AccessAcl(fd, folder, value);
     if (acl_errno != 0) return plat::result_from_errno(acl_errno);
     *value = acl;
     return HV_PLAT_OK;
   }
+  void Walking(int step, const char* folder) override {
+    if (walking) walking(step, folder);
+  }
 
   plat::DirAccount user;
+  bool user_has_account = true;
   std::vector<plat::DirAccount> accounts;
   std::vector<plat::DirGroupLine> lines;
+  std::string config = kDebianNameSwitch;
   int accounts_errno = 0;
   int lines_errno = 0;
+  int config_errno = 0;
+  int accounts_reads = 0;
+  int lines_reads = 0;
+  int config_reads = 0;
   std::string acl_folder;  // the folder whose ACL is given
   std::vector<unsigned char> acl;
   int acl_errno = 0;  // the given ACL's read fails with this
+  std::function<void(int step, const char* folder)> walking;
+};
+
+// A case's folders: "top" (with its mode) in a fresh temporary folder, every
+// path with its links resolved, and the source: the user is "alice", whose
+// primary group is top's and whose group line lists her alone; "bob" is
+// another account, of another group.
+struct SafetyTree {
+  explicit SafetyTree(mode_t top_mode) {
+    char real[PATH_MAX];
+    if (realpath(tmp.path().c_str(), real) == nullptr) return;
+    base = real;
+    top = base + "/top";
+    struct stat st {};
+    if (mkdir(top.c_str(), 0700) != 0 || chmod(top.c_str(), top_mode) != 0 || stat(top.c_str(), &st) != 0) return;
+    group = st.st_gid;
+    other_group = group + 1;
+    source.user = {"alice", static_cast<uint32_t>(geteuid()), group};
+    bob = {"bob", static_cast<uint32_t>(kOtherUid), other_group};
+    source.accounts = {source.user, bob};
+    source.lines = {{group, {"alice"}}, {other_group, {"bob"}}};
+    ok = true;
+  }
+
+  testsupport::TempDir tmp;
+  std::string base;
+  std::string top;
+  uint32_t group = 0;
+  uint32_t other_group = 0;
+  plat::DirAccount bob;
+  SafetyAccounts source;
+  bool ok = false;
 };
 
 // A folder for stores taken with its path resolved: links on the way to it
@@ -324,11 +396,13 @@ TEST(PlatformDirSafety, AResolvedFolderIsJudgedWithEveryFolderAboveIt) {
     SCOPED_TRACE(c.name);
     // Another user's folder needs the superuser (chown).
     if (c.above == kOthers && geteuid() != 0) continue;
-    testsupport::TempDir tmp;
-    char base[PATH_MAX];
-    ASSERT_NE(realpath(tmp.path().c_str(), base), nullptr);
-    const std::string top = std::string(base) + "/top";
-    ASSERT_EQ(mkdir(top.c_str(), 0700), 0);
+    const mode_t mode = c.above == kOpen ? 0777 : c.above == kSticky ? 01777 : c.above == kGroup ? 0775 : 0755;
+    SafetyTree tree(mode);
+    ASSERT_TRUE(tree.ok);
+    const testsupport::TempDir& tmp = tree.tmp;
+    const std::string& base = tree.base;
+    const std::string& top = tree.top;
+    SafetyAccounts& source = tree.source;
     ASSERT_EQ(mkdir((top + "/var").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((top + "/var/home").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((top + "/real").c_str(), 0700), 0);
@@ -336,26 +410,16 @@ TEST(PlatformDirSafety, AResolvedFolderIsJudgedWithEveryFolderAboveIt) {
     if (std::string(c.path) == "data") {
       ASSERT_EQ(symlink((top + "/real").c_str(), tmp.Sub("data").c_str()), 0);
     }
-    const mode_t mode = c.above == kOpen ? 0777 : c.above == kSticky ? 01777 : c.above == kGroup ? 0775 : 0755;
-    ASSERT_EQ(chmod(top.c_str(), mode), 0);
     if (c.above == kOthers) {
       ASSERT_EQ(chown(top.c_str(), kOtherUid, kOtherUid), 0);
+      ASSERT_EQ(chmod(top.c_str(), mode), 0);
     }
-
-    struct stat top_st {};
-    ASSERT_EQ(stat(top.c_str(), &top_st), 0);
-    const uint32_t group = top_st.st_gid;
-    const uint32_t other_group = group + 1;
-    SafetyAccounts source;
-    source.user = {"alice", static_cast<uint32_t>(geteuid()), c.group == kNotPrimary ? other_group : group};
-    const plat::DirAccount bob = {"bob", static_cast<uint32_t>(kOtherUid),
-                                  c.group == kSharedPrimary ? group : other_group};
-    if (c.group != kUserNotListed) source.accounts.push_back(source.user);
-    source.accounts.push_back(bob);
-    source.lines = {
-        {group, {c.group == kSharedPrimary ? std::vector<std::string>{} : std::vector<std::string>{"alice"}}},
-        {other_group, {"bob"}}};
-    if (c.group == kSecondLine) source.lines.push_back({group, {"bob"}});
+    if (c.group == kNotPrimary) source.user.gid = tree.other_group;
+    if (c.group == kSharedPrimary) tree.bob.gid = tree.group;
+    source.accounts = {source.user, tree.bob};
+    if (c.group == kUserNotListed) source.accounts.erase(source.accounts.begin());
+    if (c.group == kSharedPrimary) source.lines[0].members.clear();
+    if (c.group == kSecondLine) source.lines.push_back({tree.group, {"bob"}});
     if (c.group == kAccountsFail) source.accounts_errno = EIO;
     if (c.group == kLinesFail) source.lines_errno = EIO;
     if (c.acl != kAclAsIs) source.acl_folder = top;
@@ -379,7 +443,10 @@ TEST(PlatformDirSafety, AResolvedFolderIsJudgedWithEveryFolderAboveIt) {
         }
         source.acl_folder.clear();
         std::vector<unsigned char> read;
-        ASSERT_EQ(plat::SystemDirSafetySource().AccessAcl(top.c_str(), &read), HV_PLAT_OK);
+        const int top_fd = open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(top_fd, 0);
+        EXPECT_EQ(plat::SystemDirSafetySource().AccessAcl(top_fd, top.c_str(), &read), HV_PLAT_OK);
+        close(top_fd);
         EXPECT_EQ(read, set);
         ASSERT_EQ(SafetyMode(top), mode);
         break;
@@ -444,6 +511,262 @@ TEST(PlatformDirSafety, AResolvedFolderIsJudgedWithEveryFolderAboveIt) {
   EXPECT_EQ(plat::dir_take_private_resolved(tmp.Sub("file/data").c_str(), resolved, sizeof resolved, &found),
             HV_PLAT_FAILED);
   EXPECT_STREQ(resolved, "");
+}
+
+// Group write passes only when the lists it is judged by are whole: every
+// service the name service switch names for accounts and groups lists all its
+// entries (a directory service that answers look-ups alone, or a module that
+// cannot be loaded, hides accounts that may hold the group), and the user's
+// name, when a group line lists it, is no other account's too. The data
+// folder itself is judged by the same rule: one of the user's private group
+// is taken and narrowed. The ordinary homes start whatever the lists say.
+TEST(PlatformDirSafety, GroupWritePassesOnlyWithWholeListsAndANameOfTheUsersOwn) {
+  // Which folder is 0775 (the rest are 0755): top, above the data folder to
+  // make; or the data folder, which stands already. kTopPrivate: top is 0700.
+  enum Where { kTopGroup, kDataGroup, kTopPlain, kTopPrivate };
+  enum Names {
+    kAlone,           // alice alone in her private group, whose line lists her
+    kNameShared,      // another account, uid 4321, is named "alice" too
+    kNameSharedBare,  // the same, and the group's line lists no one
+    kSharedPrimary,   // bob's primary group is alice's
+    kNoAccount,       // alice has no account line (nor any other list)
+  };
+  const int kUnreadable = EACCES;
+  const struct {
+    const char* name;
+    const char* config;  // nullptr: Debian's own
+    int config_errno;
+    Where where;
+    Names names;
+    int taken;
+    int verdict;
+  } cases[] = {
+      {"Debian's configuration: files and systemd", nullptr, 0, kTopGroup, kAlone, HV_PLAT_OK, plat::kDirPrivate},
+      {"files alone", "passwd: files\ngroup: files\n", 0, kTopGroup, kAlone, HV_PLAT_OK, plat::kDirPrivate},
+      {"action items name no service",
+       "passwd: files [NOTFOUND=return] systemd\ngroup: files [ !UNAVAIL = return ]systemd [SUCCESS=merge]\n", 0,
+       kTopGroup, kAlone, HV_PLAT_OK, plat::kDirPrivate},
+      {"comments, blank lines, tabs, line ends of two bytes, no colon",
+       "# passwd: ldap\n\n   # group: sss\npasswd:\tfiles\r\ngroup files systemd\r\ninitgroups:files", 0, kTopGroup,
+       kAlone, HV_PLAT_OK, plat::kDirPrivate},
+      {"a directory service for accounts", "passwd: files sss\ngroup: files\n", 0, kTopGroup, kAlone,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"a directory service for groups", "passwd: files systemd\ngroup: files ldap\n", 0, kTopGroup, kAlone,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"a directory service for the groups given at login",
+       "passwd: files\ngroup: files\ninitgroups: files [NOTFOUND=return] winbind\n", 0, kTopGroup, kAlone,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"NIS", "passwd: nis files\ngroup: files\n", 0, kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers},
+      {"compat, whose + lines take in another service", "passwd: compat\ngroup: compat\n", 0, kTopGroup, kAlone,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"a module that cannot be loaded", "passwd: files nosuchmodule\ngroup: files\n", 0, kTopGroup, kAlone,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"a module's name in another case", "passwd: Files\ngroup: files\n", 0, kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers},
+      {"the configuration cannot be read", nullptr, kUnreadable, kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers},
+      {"no configuration", nullptr, ENOENT, kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"an empty configuration", "", 0, kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"no line for groups", "passwd: files\nhosts: files dns\n", 0, kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers},
+      {"a later line for accounts names a directory service", "passwd: files\ngroup: files\npasswd: ldap\n", 0,
+       kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"an earlier line for accounts names a directory service", "passwd: ldap\ngroup: files\npasswd: files\n", 0,
+       kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"a line without a colon names a directory service", "passwd files ldap\ngroup: files\n", 0, kTopGroup, kAlone,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"the database's name in capitals", "passwd: files\ngroup: files\nGROUP: sss\n", 0, kTopGroup, kAlone,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"a '#' after a service starts no comment", "passwd: files # ldap\ngroup: files\n", 0, kTopGroup, kAlone,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"an action item left open", "passwd: files [NOTFOUND=return\ngroup: files\n", 0, kTopGroup, kAlone,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"an action item before any service", "passwd: [NOTFOUND=return] files\ngroup: files\n", 0, kTopGroup, kAlone,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"an action item of an unknown status", "passwd: files [FOUND=return]\ngroup: files\n", 0, kTopGroup, kAlone,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
+      {"the user's name another account's too", nullptr, 0, kTopGroup, kNameShared, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers},
+      {"the user's name another account's too, the group listing no one", nullptr, 0, kTopGroup, kNameSharedBare,
+       HV_PLAT_OK, plat::kDirPrivate},
+      // The data folder itself.
+      {"a data folder of the private group", nullptr, 0, kDataGroup, kAlone, HV_PLAT_OK, plat::kDirPrivate},
+      {"a data folder of a group another account shares", nullptr, 0, kDataGroup, kSharedPrimary, HV_PLAT_UNSAFE_DIR,
+       plat::kDirOpenToOthers},
+      {"a data folder of the private group, accounts from a directory service", "passwd: files sss\ngroup: files\n", 0,
+       kDataGroup, kAlone, HV_PLAT_UNSAFE_DIR, plat::kDirOpenToOthers},
+      {"a data folder of the private group whose name another account has", nullptr, 0, kDataGroup, kNameShared,
+       HV_PLAT_UNSAFE_DIR, plat::kDirOpenToOthers},
+      // No group write: the lists are not asked.
+      {"a 0755 home with a directory service", "passwd: files ldap\ngroup: files ldap\n", 0, kTopPlain, kAlone,
+       HV_PLAT_OK, plat::kDirPrivate},
+      {"a 0700 home, the configuration unreadable", nullptr, kUnreadable, kTopPrivate, kAlone, HV_PLAT_OK,
+       plat::kDirPrivate},
+      {"a 0755 home of a user with no account line", nullptr, kUnreadable, kTopPlain, kNoAccount, HV_PLAT_OK,
+       plat::kDirPrivate},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mode_t top_mode = c.where == kTopGroup ? 0775 : c.where == kTopPrivate ? 0700 : 0755;
+    SafetyTree tree(top_mode);
+    ASSERT_TRUE(tree.ok);
+    SafetyAccounts& source = tree.source;
+    const std::string data = tree.top + "/data";
+    if (c.where == kDataGroup) {
+      ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(data.c_str(), 0775), 0);
+    }
+    if (c.config != nullptr) source.config = c.config;
+    source.config_errno = c.config_errno;
+    if (c.names == kNameShared || c.names == kNameSharedBare) {
+      source.accounts.push_back({"alice", static_cast<uint32_t>(kOtherUid) + 1, tree.other_group});
+    }
+    if (c.names == kNameSharedBare) source.lines[0].members.clear();
+    if (c.names == kSharedPrimary) source.accounts[1].gid = tree.group;
+    if (c.names == kNoAccount) {
+      source.user_has_account = false;
+      source.accounts_errno = ENOENT;
+      source.lines_errno = ENOENT;
+    }
+    plat::ScopedDirSafetySource with_accounts(&source);
+
+    char resolved[plat::kDirPathMax] = "x";
+    plat::DirSafety found;
+    EXPECT_EQ(plat::dir_take_private_resolved(data.c_str(), resolved, sizeof resolved, &found), c.taken);
+    EXPECT_EQ(found.verdict, c.verdict);
+    if (c.taken == HV_PLAT_OK) {
+      EXPECT_EQ(std::string(resolved), data);
+      EXPECT_EQ(SafetyMode(data), 0700u);
+      EXPECT_STREQ(found.folder, "");
+    } else if (c.where == kDataGroup) {
+      // The data folder is left as it was, and named by the caller.
+      EXPECT_STREQ(resolved, "");
+      EXPECT_STREQ(found.folder, "");
+      EXPECT_EQ(found.mode, 0775u);
+      EXPECT_EQ(SafetyMode(data), 0775u);
+      EXPECT_TRUE(safefs::is_empty(data));
+    } else {
+      EXPECT_STREQ(resolved, "");
+      EXPECT_EQ(std::string(found.folder), tree.top);
+      EXPECT_EQ(found.mode, 0775u);
+      EXPECT_FALSE(safefs::exists(data));
+    }
+  }
+}
+
+// The lists are read once for a take however many folders of the user's group
+// it judges, and again for the next take (an account may have come since).
+TEST(PlatformDirSafety, TheListsAreReadOncePerTake) {
+  SafetyTree tree(0775);
+  ASSERT_TRUE(tree.ok);
+  const std::string sub = tree.top + "/sub";
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(sub.c_str(), 0775), 0);
+  const std::string data = sub + "/new/data";
+  ASSERT_EQ(mkdir(data.substr(0, data.size() - 5).c_str(), 0700), 0);
+  ASSERT_EQ(chmod(data.substr(0, data.size() - 5).c_str(), 0775), 0);
+  plat::ScopedDirSafetySource with_accounts(&tree.source);
+  char resolved[plat::kDirPathMax];
+  plat::DirSafety found;
+  ASSERT_EQ(plat::dir_take_private_resolved(data.c_str(), resolved, sizeof resolved, &found), HV_PLAT_OK);
+  EXPECT_EQ(tree.source.config_reads, 1);
+  EXPECT_EQ(tree.source.accounts_reads, 1);
+  EXPECT_EQ(tree.source.lines_reads, 1);
+  ASSERT_EQ(plat::dir_take_private_resolved(data.c_str(), resolved, sizeof resolved, &found), HV_PLAT_OK);
+  EXPECT_EQ(tree.source.config_reads, 2);
+  EXPECT_EQ(tree.source.accounts_reads, 2);
+  EXPECT_EQ(tree.source.lines_reads, 2);
+}
+
+// Every folder on the way to the data folder is judged where the take stands
+// in it, through the handle it goes on from: a folder another account puts at
+// a name the take is about to make (a race in a shared sticky folder such as
+// /tmp), or a link put in place of a folder before it is opened, refuses the
+// take, and nothing is made in what was put there. A folder of the user's own
+// found there (another start of the user's making it) is taken.
+TEST(PlatformDirSafety, EveryFolderOnTheWayIsJudgedWhereTheTakeFindsIt) {
+  enum Plant {
+    kOthersFolder,  // another account's folder, 0777 (needs the superuser: chown)
+    kOpenFolder,    // a folder everyone may write
+    kOwnFolder,     // a private folder of the user
+    kLink,          // a link to a private folder of the user
+  };
+  const struct {
+    const char* name;
+    int step;        // where the take stands
+    const char* at;  // below top ("" top itself)
+    Plant plant;
+    int taken;
+    int verdict;
+    const char* named;  // the folder found names, below top (nullptr: none)
+  } cases[] = {
+      {"another account's folder where the first is to be made", plat::kDirWalkMake, "a", kOthersFolder,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOtherOwner, "a"},
+      {"a folder open to all where the first is to be made", plat::kDirWalkMake, "a", kOpenFolder, HV_PLAT_UNSAFE_DIR,
+       plat::kDirParentOpenToOthers, "a"},
+      {"a folder open to all where the second is to be made", plat::kDirWalkMake, "a/b", kOpenFolder,
+       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers, "a/b"},
+      {"another account's folder where the data folder is to be made", plat::kDirWalkMake, "a/b/data", kOthersFolder,
+       HV_PLAT_UNSAFE_DIR, plat::kDirOtherOwner, nullptr},
+      {"a folder open to all where the data folder is to be made", plat::kDirWalkMake, "a/b/data", kOpenFolder,
+       HV_PLAT_UNSAFE_DIR, plat::kDirOpenToOthers, nullptr},
+      {"a made folder swapped for a link before it is opened", plat::kDirWalkOpen, "a", kLink, HV_PLAT_FAILED,
+       plat::kDirAbsent, nullptr},
+      {"the made data folder swapped for a link before it is opened", plat::kDirWalkOpen, "a/b/data", kLink,
+       HV_PLAT_FAILED, plat::kDirNotAFolder, nullptr},
+      {"a folder above that stood there swapped for a link before it is opened", plat::kDirWalkOpen, "", kLink,
+       HV_PLAT_FAILED, plat::kDirAbsent, nullptr},
+      {"the user's own folder where the first is to be made", plat::kDirWalkMake, "a", kOwnFolder, HV_PLAT_OK,
+       plat::kDirPrivate, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.plant == kOthersFolder && geteuid() != 0) continue;
+    // A shared sticky folder, as /tmp, above the data folder's home.
+    SafetyTree tree(01777);
+    ASSERT_TRUE(tree.ok);
+    const std::string data = tree.top + "/a/b/data";
+    const std::string at = std::string(c.at).empty() ? tree.top : tree.top + "/" + c.at;
+    // What is put at the name, made aside first and renamed there.
+    const std::string aside = tree.base + "/aside";
+    ASSERT_EQ(mkdir(aside.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(aside.c_str(), c.plant == kOwnFolder || c.plant == kLink ? 0700 : 0777), 0);
+    if (c.plant == kOthersFolder) {
+      ASSERT_EQ(chown(aside.c_str(), kOtherUid, kOtherUid), 0);
+    }
+    const uid_t planted_owner = c.plant == kOthersFolder ? kOtherUid : geteuid();
+    int planted = 0;
+    tree.source.walking = [&](int step, const char* folder) {
+      if (step != c.step || at != folder || planted++ > 0) return;
+      if (c.plant == kLink) {
+        // What the take stood on moved away, a link to it in its place.
+        ASSERT_EQ(rename(at.c_str(), (tree.base + "/moved").c_str()), 0);
+        ASSERT_EQ(symlink(aside.c_str(), at.c_str()), 0);
+      } else {
+        ASSERT_EQ(rename(aside.c_str(), at.c_str()), 0);
+      }
+    };
+    plat::ScopedDirSafetySource with_accounts(&tree.source);
+
+    char resolved[plat::kDirPathMax] = "x";
+    plat::DirSafety found;
+    EXPECT_EQ(plat::dir_take_private_resolved(data.c_str(), resolved, sizeof resolved, &found), c.taken);
+    EXPECT_EQ(planted, 1);
+    EXPECT_EQ(found.verdict, c.verdict);
+    EXPECT_EQ(std::string(found.folder), c.named != nullptr ? tree.top + "/" + c.named : "");
+    if (c.taken == HV_PLAT_OK) {
+      EXPECT_EQ(std::string(resolved), data);
+      EXPECT_EQ(SafetyMode(data), 0700u);
+      continue;
+    }
+    EXPECT_STREQ(resolved, "");
+    // What was put there is as it was, nothing made in it.
+    const std::string planted_folder = c.plant == kLink ? aside : at;
+    EXPECT_TRUE(safefs::is_empty(planted_folder));
+    EXPECT_EQ(SafetyOwner(planted_folder), planted_owner);
+    EXPECT_EQ(SafetyMode(planted_folder), c.plant == kLink ? 0700u : 0777u);
+  }
 }
 
 // The system's own lists are read to their end: a list the reader took for cut

@@ -30,9 +30,7 @@ std::string ReadGuid(const WardlineHome& home) {
   return rc == 0 ? guid : "";
 }
 
-bool WaitShown(WardlineHome& home) {
-  return home.WaitForLogText(kShown);
-}
+bool WaitShown(WardlineHome& home) { return home.WaitForLogText(kShown); }
 
 TEST(ProgramStart, FirstStartLaysOutDataFolderGuidAndLog) {
   WardlineHome home;
@@ -199,11 +197,17 @@ TEST(ProgramStart, KilledFirstInstanceLeavesNothingThatBlocksTheNext) {
 // A data folder that another user owns or may write refuses the start before
 // anything is put in it (no log, no GUID store, no cache): the user is told
 // in the program's notice which folder it is and what to change, and no
-// window opens.
+// window opens. (Write by the user's own private group is no other user's:
+// such a folder is taken and narrowed.)
+enum RefusedOwner {
+  kRefusedOwnFolder,     // the user's, of the user's group
+  kRefusedOthersFolder,  // another user's (chown: the superuser only)
+  kRefusedOthersGroup,   // the user's, of a group that is not the user's own (chown: the superuser only)
+};
 struct RefusedFolder {
   const char* name;
   QFile::Permissions perms;
-  bool foreign;  // owned by another user (chown: the superuser only)
+  RefusedOwner owner;
   const char* notice;
 };
 
@@ -213,8 +217,10 @@ void ExpectDataFolderRefused(const RefusedFolder& c) {
   ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
   const QString folder = home.DataFolder();
   ASSERT_TRUE(QFile::setPermissions(folder, c.perms));
-  if (c.foreign) {
-    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 4321, 4321), 0);
+  if (c.owner != kRefusedOwnFolder) {
+    const uid_t uid = c.owner == kRefusedOthersFolder ? 4321 : static_cast<uid_t>(-1);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid, 4321), 0);
+    ASSERT_TRUE(QFile::setPermissions(folder, c.perms));
   }
   WardlineRun run(home);
   ASSERT_TRUE(run.WaitForOutput(QString::fromUtf8(c.notice).arg(folder))) << run.Output().toStdString();
@@ -231,14 +237,14 @@ const QFile::Permissions kOwnerAll = QFile::ReadOwner | QFile::WriteOwner | QFil
 const char kOpenNotice[] = "Wardline:: The program cannot start: other users can write its data folder %1,";
 
 TEST(ProgramStart, DataFolderOthersMayWriteRefusesTheStart) {
-  ExpectDataFolderRefused({"others may write", kOwnerAll | QFile::WriteOther, false, kOpenNotice});
-  ExpectDataFolderRefused({"group may write", kOwnerAll | QFile::WriteGroup, false, kOpenNotice});
+  ExpectDataFolderRefused({"others may write", kOwnerAll | QFile::WriteOther, kRefusedOwnFolder, kOpenNotice});
 }
 
-TEST(ProgramStart, DataFolderOfAnotherUserRefusesTheStart) {
-  if (::geteuid() != 0) GTEST_SKIP() << "making a folder of another user (chown) needs the superuser";
-  ExpectDataFolderRefused({"another user's", kOwnerAll, true,
+TEST(ProgramStart, DataFolderOfAnotherUserOrGroupRefusesTheStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user or group (chown) needs the superuser";
+  ExpectDataFolderRefused({"another user's", kOwnerAll, kRefusedOthersFolder,
                            "Wardline:: The program cannot start: its data folder %1 belongs to another user."});
+  ExpectDataFolderRefused({"another group may write", kOwnerAll | QFile::WriteGroup, kRefusedOthersGroup, kOpenNotice});
 }
 
 // A data folder that cannot be made (a file stands where its parent folder
@@ -267,8 +273,8 @@ TEST(ProgramStart, DataFolderBelowAFolderOthersMayRenameRefusesTheStart) {
   WardlineHome home;
   const QString shared = home.Path("shared");
   ASSERT_TRUE(QDir().mkpath(shared));
-  ASSERT_TRUE(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+  ASSERT_TRUE(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                QFile::WriteOther | QFile::ExeOther));
   home.Env().insert("XDG_DATA_HOME", shared);
   WardlineRun run(home);
   const QString folder = shared + "/Halvern/Omnel Config Tool/";

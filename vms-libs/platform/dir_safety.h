@@ -15,15 +15,19 @@ namespace plat {
 
 // What stands at a folder's path.
 enum DirVerdict : int {
-  kDirPrivate = 0,       // a folder of the user that no one else may write
-  kDirAbsent = 1,        // nothing (or a dangling link)
-  kDirNotAFolder = 2,    // a file or another kind of entry
-  kDirOtherOwner = 3,    // a folder another user owns
-  kDirOpenToOthers = 4,  // group or others may write it (a sticky shared folder like /tmp too)
-  kDirUnreadable = 5,    // it could not be looked at (the system error kept)
+  kDirPrivate = 0,     // a folder of the user that no one else may write
+  kDirAbsent = 1,      // nothing (or a dangling link)
+  kDirNotAFolder = 2,  // a file or another kind of entry
+  kDirOtherOwner = 3,  // a folder another user owns
+  // Group or others may write it (a sticky shared folder like /tmp too); for
+  // dir_take_private_resolved, others or a group the user is not alone in.
+  kDirOpenToOthers = 4,
+  kDirUnreadable = 5,  // it could not be looked at (the system error kept)
   // A folder above it (DirSafety::folder) lets another user rename the
   // folder, or one between, and put a folder of their own in its place:
-  kDirParentOtherOwner = 6,    // a user other than the user and the superuser owns it
+  // a user other than the user and the superuser owns it (any but the user,
+  // when the take found it standing where it was about to make one);
+  kDirParentOtherOwner = 6,
   kDirParentOpenToOthers = 7,  // others, or a group the user is not alone in, may write it and it is not sticky
 };
 
@@ -63,29 +67,50 @@ int dir_safety_check_fd(int fd, int flags, DirSafety* out);
 // HV_PLAT_FAILED (it could not be made, looked at or narrowed).
 int dir_take_private(const char* path, DirSafety* out);
 
-// Takes path as the folder a program keeps its stores and keys in, as
-// dir_take_private does (folders on the way to it that are absent are made
-// too, 0755, once the folders that exist have passed), and resolves it:
-// resolved (cap bytes) gets the folder's path with every link followed, the
-// path the stores open under (so that a link in the path, as a home reached
-// through a link, is followed once and only a link at a store's own name is
-// refused). Every folder above it is judged as well, as SSH judges the path of
-// its key files: each must belong to the user or the superuser, and one that
-// others may write, or a group the user is not alone in, must be sticky (a
-// shared /tmp above a private folder of the user is fine); else another user
-// could exchange the folder for one of their own between this look and the
-// first write. The user is alone in a group when it is the user's primary
-// group, no other account has it as its primary group and no line of it lists
-// another member; a folder with an extended access ACL (named users or groups)
-// has its group bits from the ACL's mask, so its group write is never the
-// user's alone. A lookup that fails refuses the folder. HV_PLAT_OK;
-// HV_PLAT_UNSAFE_DIR (nothing changed; out names the folder and why);
-// HV_PLAT_FAILED (resolved is then empty).
+// Takes path as the folder a program keeps its stores and keys in, and
+// resolves it: resolved (cap bytes) gets the folder's path with every link
+// followed, the path the stores open under (so that a link in the path, as a
+// home reached through a link, is followed once and only a link at a store's
+// own name is refused). The path is walked down from the root one folder at a
+// time, each reached through the handle of the one above with no link
+// followed and judged through its own handle, so what is judged is what the
+// walk goes on from. Every folder above the data folder is judged as SSH
+// judges the path of its key files: each must belong to the user or the
+// superuser, and one that others may write, or a group the user is not alone
+// in, must be sticky (a shared /tmp above a private folder of the user is
+// fine); else another user could exchange the folder for one of their own
+// between this look and the first write. Folders on the way that are absent
+// are made (0755), and the data folder (0700), below the folders judged so
+// far; one found standing there already, made by someone else in the
+// meantime, is judged like the rest and must be the user's. The data folder
+// must be the user's, and no one else may write it but the user's group
+// under the same rule; it then loses every right of group and others.
+// The user is alone in a group when it is the user's primary group, no other
+// account has it as its primary group, no line of it lists another member (nor
+// the user's name while another account has that name too), and the account
+// and group lists are whole: every service the name service switch names for
+// accounts and groups lists all its entries ("files", "systemd"). A folder
+// with an extended access ACL (named users or groups) has its group bits from
+// the ACL's mask, so its group write is never the user's alone. A lookup that
+// fails refuses the folder; the lists are read once per take. HV_PLAT_OK;
+// HV_PLAT_UNSAFE_DIR (nothing made below the folder refused, nothing
+// narrowed; out names the folder above and why, or says why the data folder
+// itself is refused); HV_PLAT_FAILED (resolved is then empty).
 int dir_take_private_resolved(const char* path, char* resolved, size_t cap, DirSafety* out);
 
-// What the judging of the folders above reads of the system: accounts, groups
-// and a folder's access ACL. Called from the judging thread; a source that more
-// threads may judge through serves them all.
+// Where the take of a data folder stands as it walks down (DirSafetySource::Walking).
+enum DirWalkStep : int {
+  kDirWalkMake = 0,  // the folder is about to be made (the folders above it passed)
+  kDirWalkOpen = 1,  // the folder (made, found or there before) is about to be opened and judged
+};
+
+// The most of the name service switch's configuration that is read.
+constexpr size_t kDirNameSwitchMax = 65536;
+
+// What the judging of the folders above reads of the system: accounts, groups,
+// the name service switch's configuration and a folder's access ACL; and where
+// the walk down to the data folder stands. Called from the judging thread; a
+// source that more threads may judge through serves them all.
 struct DirAccount {
   std::string name;
   uint32_t uid = 0;
@@ -104,20 +129,31 @@ class DirSafetySource {
   // (with the thread's last error) when the list could not be read whole.
   virtual int Accounts(std::vector<DirAccount>* out) = 0;
   virtual int GroupLines(std::vector<DirGroupLine>* out) = 0;
-  // The folder's "system.posix_acl_access" value as the kernel keeps it (the
-  // link itself when path is one). HV_PLAT_FAILED with the thread's last error
-  // ENODATA when it has none, EOPNOTSUPP when its file system keeps none.
-  virtual int AccessAcl(const char* path, std::vector<unsigned char>* value) = 0;
+  // The text of the name service switch's configuration (nsswitch.conf), which
+  // says what services the lists above come from. HV_PLAT_FAILED when it could
+  // not be read whole (or is longer than kDirNameSwitchMax).
+  virtual int NameSwitchConfig(std::string* text) = 0;
+  // The "system.posix_acl_access" value, as the kernel keeps it, of the folder
+  // open as fd (a handle that may only name it, O_PATH), whose path is folder.
+  // HV_PLAT_FAILED with the thread's last error ENODATA when it has none,
+  // EOPNOTSUPP when its file system keeps none.
+  virtual int AccessAcl(int fd, const char* folder, std::vector<unsigned char>* value) = 0;
+  // Called as the take walks down to the data folder (step: DirWalkStep), with
+  // the folder's path: what stands there is looked at only after the call.
+  virtual void Walking(int step, const char* folder) = 0;
 };
 
 // The system's: the account database through NSS (an enumeration is taken
-// under a lock of ours, since its position is the process's) and the xattr.
+// under a lock of ours, since its position is the process's), /etc/nsswitch.conf
+// and the xattr; the walk is not watched.
 class SystemDirSafetySource : public DirSafetySource {
  public:
   int Account(uint32_t uid, DirAccount* out) override;
   int Accounts(std::vector<DirAccount>* out) override;
   int GroupLines(std::vector<DirGroupLine>* out) override;
-  int AccessAcl(const char* path, std::vector<unsigned char>* value) override;
+  int NameSwitchConfig(std::string* text) override;
+  int AccessAcl(int fd, const char* folder, std::vector<unsigned char>* value) override;
+  void Walking(int step, const char* folder) override;
 };
 
 // nullptr restores the system's source.

@@ -1,12 +1,10 @@
 #include "platform/dir_safety.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cerrno>
@@ -14,10 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "platform/mutex.h"
+#include "platform/internal/name_switch.h"
 #include "platform/result.h"
 
 namespace plat {
@@ -81,8 +78,17 @@ int dir_safety_check_fd(int fd, int flags, DirSafety* out) {
 
 namespace {
 
-// dir_take_private's work, the judged folder left open in *fd_out on success.
-int take_private_open(const char* path, DirSafety* found, int* fd_out) {
+// Takes every right of group and others from a judged folder, open for
+// reading as fd: what is narrowed is what was judged.
+int narrow(int fd, DirSafety* found) {
+  if ((found->mode & ~static_cast<uint32_t>(S_IRWXU)) == 0) return HV_PLAT_OK;
+  if (fchmod(fd, S_IRWXU & found->mode) != 0) return record_errno();
+  found->mode &= S_IRWXU;
+  return HV_PLAT_OK;
+}
+
+// dir_take_private's work.
+int take_private(const char* path, DirSafety* found) {
   if (path == nullptr || path[0] == '\0') return unseen(ENOENT, found);
   if (mkdir(path, 0700) != 0 && errno != EEXIST) return unseen(errno, found);
   // One open folder from the look to the narrowing: what is narrowed is
@@ -95,19 +101,9 @@ int take_private_open(const char* path, DirSafety* found, int* fd_out) {
     return r == HV_PLAT_OK ? result_from_errno(err) : r;
   }
   int r = dir_safety_check_fd(fd, kDirOwnerUser, found);
-  if (r == HV_PLAT_OK && (found->mode & ~static_cast<uint32_t>(S_IRWXU)) != 0) {
-    if (fchmod(fd, S_IRWXU & found->mode) == 0) {
-      found->mode &= S_IRWXU;
-    } else {
-      r = record_errno();
-    }
-  }
-  if (r != HV_PLAT_OK) {
-    close(fd);
-    return r;
-  }
-  *fd_out = fd;
-  return HV_PLAT_OK;
+  if (r == HV_PLAT_OK) r = narrow(fd, found);
+  close(fd);
+  return r;
 }
 
 std::atomic<DirSafetySource*> g_source{nullptr};
@@ -149,92 +145,161 @@ AclLook acl_look(const std::vector<unsigned char>& v) {
 // extended access ACL they are the ACL's mask, the most any named user or group
 // may do, so the owning group's members are no longer the only writers; an
 // ACL that could not be read or understood is no proof there is none.
-bool group_bits_are_the_groups(const std::string& folder, DirSafetySource& source) {
+bool group_bits_are_the_groups(int fd, const std::string& folder, DirSafetySource& source) {
   std::vector<unsigned char> acl;
   // A failure that keeps no error of its own must not pass for an older ENODATA.
   clear_last_error();
-  if (source.AccessAcl(folder.c_str(), &acl) != HV_PLAT_OK) {
+  if (source.AccessAcl(fd, folder.c_str(), &acl) != HV_PLAT_OK) {
     const int err = last_error();
     return err == ENODATA || err == EOPNOTSUPP;
   }
   return acl_look(acl) == kAclOfTheModeAlone;
 }
 
-// Whether a group's write right reaches no one but the user: it is the user's
-// primary group (a private user group, as a umask of 002 leaves folders
-// writable by it), no other account has it as its primary group (a shared
-// "users" group lists none of them), and no line of the group lists another
-// member. SSH's check of a key file's path on Debian counts the same accounts.
-// Any list that could not be read refuses.
-bool group_is_users_own(gid_t gid, uid_t user, DirSafetySource& source) {
-  DirAccount own;
-  if (source.Account(user, &own) != HV_PLAT_OK || own.gid != gid) return false;
-  std::vector<DirAccount> accounts;
-  if (source.Accounts(&accounts) != HV_PLAT_OK) return false;
-  bool user_listed = false;
-  for (const DirAccount& account : accounts) {
-    if (account.uid == user) {
-      user_listed = true;
-    } else if (account.gid == gid) {
-      return false;
+// What one take reads of the accounts and groups, each at most once: a take
+// may judge several folders of the user's group, and with a large directory
+// each reading is long.
+class AccountLists {
+ public:
+  AccountLists(DirSafetySource& source, uid_t user) : source_(source), user_(user) {}
+
+  // Whether a group's write right reaches no one but the user: it is the
+  // user's primary group (a private user group, as a umask of 002 leaves
+  // folders writable by it), no other account has it as its primary group (a
+  // shared "users" group lists none of them), and no line of the group lists
+  // another member, nor the user's name while another account has it too (the
+  // C library gives that account the groups that list the name). SSH's check
+  // of a key file's path on Debian counts the same accounts. The lists must be
+  // whole: any that could not be read, or that comes from a service that does
+  // not list all its entries, refuses.
+  bool GroupIsUsersOwn(gid_t gid) {
+    if (!ReadOwn() || own_.gid != gid || !ReadLists()) return false;
+    bool user_listed = false;
+    bool name_shared = false;
+    for (const DirAccount& account : accounts_) {
+      if (account.uid == user_) {
+        user_listed = true;
+      } else if (account.gid == gid) {
+        return false;
+      } else if (account.name == own_.name) {
+        name_shared = true;
+      }
     }
-  }
-  // A list without the user is not every account (a directory service that
-  // does not enumerate), so it proves nothing about the others.
-  if (!user_listed) return false;
-  std::vector<DirGroupLine> lines;
-  if (source.GroupLines(&lines) != HV_PLAT_OK) return false;
-  bool group_found = false;
-  for (const DirGroupLine& line : lines) {
-    if (line.gid != gid) continue;
-    group_found = true;
-    for (const std::string& member : line.members) {
-      if (member != own.name) return false;
+    // A list without the user is not every account, so it proves nothing
+    // about the others.
+    if (!user_listed) return false;
+    bool group_found = false;
+    for (const DirGroupLine& line : lines_) {
+      if (line.gid != gid) continue;
+      group_found = true;
+      for (const std::string& member : line.members) {
+        if (member != own_.name || name_shared) return false;
+      }
     }
+    return group_found;
   }
-  return group_found;
+
+ private:
+  enum Read { kUnread, kRead, kFailed };
+
+  bool ReadOwn() {
+    if (own_read_ == kUnread) own_read_ = source_.Account(user_, &own_) == HV_PLAT_OK ? kRead : kFailed;
+    return own_read_ == kRead;
+  }
+
+  // The lists are whole only when every service the C library enumerates them
+  // from lists all its entries: one that answers look-ups alone (a directory
+  // service), or one that cannot be loaded, leaves its accounts out unseen.
+  bool ReadLists() {
+    if (lists_read_ == kUnread) {
+      std::string config;
+      lists_read_ = source_.NameSwitchConfig(&config) == HV_PLAT_OK && name_switch_lists_whole(config) &&
+                            source_.Accounts(&accounts_) == HV_PLAT_OK && source_.GroupLines(&lines_) == HV_PLAT_OK
+                        ? kRead
+                        : kFailed;
+    }
+    return lists_read_ == kRead;
+  }
+
+  DirSafetySource& source_;
+  const uid_t user_;
+  Read own_read_ = kUnread;
+  DirAccount own_;
+  Read lists_read_ = kUnread;
+  std::vector<DirAccount> accounts_;
+  std::vector<DirGroupLine> lines_;
+};
+
+// One take's walk down to its data folder.
+struct Walk {
+  DirSafetySource& source;
+  AccountLists lists;
+  DirSafety* found;
+};
+
+// Whether others than the user may write the folder open as fd: others, or a
+// group the user is not alone in.
+bool open_to_others(int fd, const std::string& folder, const struct stat& st, Walk& walk) {
+  if ((st.st_mode & S_IWOTH) != 0) return true;
+  if ((st.st_mode & S_IWGRP) == 0) return false;
+  return !(walk.lists.GroupIsUsersOwn(st.st_gid) && group_bits_are_the_groups(fd, folder, walk.source));
 }
 
-// The folder above a resolved (absolute) path; empty above the root.
-std::string folder_above(const std::string& path) {
-  if (path.size() <= 1) return std::string();
-  const size_t slash = path.find_last_of('/');
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// Judges the resolved folder (no link in it) when with_self, then every
-// folder above it up to the root: each the user's or the superuser's, and
-// not open to others (nor to a group the user is not alone in) unless sticky.
-int judge_folders_above(const std::string& resolved, bool with_self, DirSafety* found) {
-  DirSafetySource& source = the_source();
-  for (std::string above = with_self ? resolved : folder_above(resolved); !above.empty(); above = folder_above(above)) {
-    struct stat st;
-    if (lstat(above.c_str(), &st) != 0) return unseen(errno, found);
-    // A link here now was put there after the path was resolved.
-    if (!S_ISDIR(st.st_mode)) return unseen(ENOTDIR, found);
-    int verdict = kDirPrivate;
-    if (st.st_uid != found->user && st.st_uid != 0) {
-      verdict = kDirParentOtherOwner;
-    } else if ((st.st_mode & S_ISVTX) == 0 &&
-               ((st.st_mode & S_IWOTH) != 0 ||
-                ((st.st_mode & S_IWGRP) != 0 &&
-                 !(group_bits_are_the_groups(above, source) && group_is_users_own(st.st_gid, found->user, source))))) {
-      verdict = kDirParentOpenToOthers;
-    }
-    if (verdict == kDirPrivate) continue;
-    found->verdict = verdict;
-    found->owner = st.st_uid;
-    found->mode = st.st_mode & 07777;
-    std::snprintf(found->folder, sizeof found->folder, "%s", above.c_str());
-    result_from_errno(EPERM);
-    return HV_PLAT_UNSAFE_DIR;
+// Judges a folder above the data folder, open as fd: the user's or, unless the
+// take found it where it was to make one, the superuser's; not open to others
+// unless sticky.
+int judge_above(int fd, const std::string& folder, bool found_making, Walk& walk) {
+  DirSafety* found = walk.found;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return unseen(errno, found);
+  if (!S_ISDIR(st.st_mode)) return unseen(ENOTDIR, found);
+  int verdict = kDirPrivate;
+  if (st.st_uid != found->user && (st.st_uid != 0 || found_making)) {
+    verdict = kDirParentOtherOwner;
+  } else if ((st.st_mode & S_ISVTX) == 0 && open_to_others(fd, folder, st, walk)) {
+    verdict = kDirParentOpenToOthers;
   }
-  return HV_PLAT_OK;
+  if (verdict == kDirPrivate) return HV_PLAT_OK;
+  found->verdict = verdict;
+  found->owner = st.st_uid;
+  found->mode = st.st_mode & 07777;
+  std::snprintf(found->folder, sizeof found->folder, "%s", folder.c_str());
+  result_from_errno(EPERM);
+  return HV_PLAT_UNSAFE_DIR;
 }
 
-// The path with every link resolved. Folders still to make are resolved
-// through the nearest one that exists, which must then pass as a folder above
-// (made is how many of the path's last names are still to make).
+// Takes the data folder, open as fd: the user's, written by no one else but a
+// group the user is alone in; it then loses every right of group and others.
+int take_data_folder(int fd, const std::string& folder, Walk& walk) {
+  DirSafety* found = walk.found;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return unseen(errno, found);
+  int r = judge(st, kDirOwnerUser, found);
+  if (r == HV_PLAT_UNSAFE_DIR && found->verdict == kDirOpenToOthers && !open_to_others(fd, folder, st, walk)) {
+    found->verdict = kDirPrivate;
+    r = HV_PLAT_OK;
+  }
+  if (r != HV_PLAT_OK) return r;
+  // The judged folder itself, opened for reading, never its path again.
+  const int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable < 0) return record_errno();
+  r = narrow(readable, found);
+  close(readable);
+  return r;
+}
+
+// Says what stands at name in the open folder dir where the data folder could
+// not be opened as one (a file, a link, another user's closed folder); else
+// the open's error stands.
+int say_what_stands(int dir, const std::string& name, int err, DirSafety* found) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return unseen(err, found);
+  const int r = judge(st, kDirOwnerUser, found);
+  return r == HV_PLAT_OK ? unseen(err, found) : r;
+}
+
+// The path with every link resolved, and how many of its last names are still
+// to make: folders still to make are resolved through the nearest one that exists.
 int resolve_folder(const char* path, std::string* resolved, size_t* made, DirSafety* found) {
   std::string existing(path);
   while (existing.size() > 1 && existing.back() == '/') existing.pop_back();
@@ -250,131 +315,66 @@ int resolve_folder(const char* path, std::string* resolved, size_t* made, DirSaf
     ++*made;
     existing = slash == std::string::npos ? "." : slash == 0 ? "/" : existing.substr(0, slash);
   }
-  const int r = judge_folders_above(real, *made > 0, found);
-  if (r != HV_PLAT_OK) return r;
   *resolved = std::strcmp(real, "/") == 0 && !rest.empty() ? rest : real + rest;
   return HV_PLAT_OK;
 }
 
-// Makes the folders on the way to resolved that are still absent (all but the
-// last of the made names), with no right for others to write them.
-int make_folders_on_the_way(const std::string& resolved, size_t made, DirSafety* found) {
-  std::vector<std::string> on_the_way;  // nearest first
-  std::string folder = folder_above(resolved);
-  for (size_t i = 1; i < made; ++i, folder = folder_above(folder)) on_the_way.push_back(folder);
-  for (auto it = on_the_way.rbegin(); it != on_the_way.rend(); ++it) {
-    if (mkdir(it->c_str(), 0755) != 0 && errno != EEXIST) return unseen(errno, found);
+// Walks the resolved path down from the root, each folder reached through the
+// handle of the one above with no link followed and judged through its own
+// handle before the walk goes on from it: a folder above must pass
+// (judge_above), the last is the data folder (take_data_folder). The last
+// made names are made on the way, each right below the folder judged before,
+// and judged like the rest: a folder another user put there first is seen.
+int walk_down(const std::string& resolved, size_t made, DirSafety* found) {
+  std::vector<std::string> names;
+  for (size_t at = 1; at < resolved.size();) {
+    const size_t slash = std::min(resolved.find('/', at), resolved.size());
+    names.push_back(resolved.substr(at, slash - at));
+    at = slash + 1;
   }
-  return HV_PLAT_OK;
-}
-
-// Enumerations of accounts and of groups each keep one position per process.
-Mutex& enumeration_lock() {
-  static Mutex* lock = new Mutex;
-  return *lock;
-}
-
-class EnumerationHeld {
- public:
-  EnumerationHeld() { enumeration_lock().Lock(); }
-  ~EnumerationHeld() { enumeration_lock().Unlock(); }
-  EnumerationHeld(const EnumerationHeld&) = delete;
-  EnumerationHeld& operator=(const EnumerationHeld&) = delete;
-};
-
-// A row that does not fit the size the system suggests (a group with many
-// members) is read again into a larger buffer, up to this.
-constexpr size_t kRowBufMax = size_t{1} << 22;
-// The most the kernel keeps in one extended attribute's value.
-constexpr size_t kXattrValueMax = 65536;
-
-std::vector<char> row_buf(int size_name) {
-  const long size = sysconf(size_name);
-  return std::vector<char>(size > 0 ? static_cast<size_t>(size) : 16384);
-}
-
-// Reads one of the account database's lists (accounts or group lines) whole,
-// each row handed to take: a row too large for the buffer is read again into a
-// larger one, not skipped. ENOENT is the list's end; anything else cut it short.
-template <typename Row, typename Take>
-int read_whole_list(int size_name, void (*open_list)(), int (*next)(Row*, char*, size_t, Row**), void (*close_list)(),
-                    Take take) {
-  std::vector<char> buf = row_buf(size_name);
-  EnumerationHeld held;
-  open_list();
-  int err;
-  for (;;) {
-    Row row;
-    Row* found = nullptr;
-    err = next(&row, buf.data(), buf.size(), &found);
-    if (err == ERANGE && buf.size() < kRowBufMax) {
-      buf.resize(buf.size() * 2);
-      continue;
+  // The root is no folder to keep stores in, nor to narrow.
+  if (names.empty()) return unseen(EINVAL, found);
+  DirSafetySource& source = the_source();
+  Walk walk{source, AccountLists(source, found->user), found};
+  int dir = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return unseen(errno, found);
+  int r = judge_above(dir, "/", false, walk);
+  std::string folder;
+  for (size_t i = 0; r == HV_PLAT_OK && i < names.size(); ++i) {
+    folder += "/" + names[i];
+    const bool last = i + 1 == names.size();
+    const bool making = names.size() - i <= made;
+    if (making) {
+      walk.source.Walking(kDirWalkMake, folder.c_str());
+      if (mkdirat(dir, names[i].c_str(), last ? 0700 : 0755) != 0 && errno != EEXIST) {
+        r = unseen(errno, found);
+        break;
+      }
     }
-    if (err != 0 || found == nullptr) break;
-    take(row);
+    walk.source.Walking(kDirWalkOpen, folder.c_str());
+    const int next = openat(dir, names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      // A link here now was put there after the path was resolved.
+      const int err = errno == ELOOP ? ENOTDIR : errno;
+      r = last ? say_what_stands(dir, names[i], err, found) : unseen(err, found);
+      break;
+    }
+    close(dir);
+    dir = next;
+    r = last ? take_data_folder(dir, folder, walk) : judge_above(dir, folder, making, walk);
   }
-  close_list();
-  return err == ENOENT ? HV_PLAT_OK : result_from_errno(err != 0 ? err : EIO);
+  close(dir);
+  return r;
 }
 
 }  // namespace
-
-int SystemDirSafetySource::Account(uint32_t uid, DirAccount* out) {
-  std::vector<char> buf = row_buf(_SC_GETPW_R_SIZE_MAX);
-  struct passwd pw;
-  struct passwd* row = nullptr;
-  int err;
-  while ((err = getpwuid_r(uid, &pw, buf.data(), buf.size(), &row)) == ERANGE && buf.size() < kRowBufMax) {
-    buf.resize(buf.size() * 2);
-  }
-  if (err != 0) return result_from_errno(err);
-  if (row == nullptr) return result_from_errno(ENOENT);
-  *out = DirAccount{pw.pw_name != nullptr ? pw.pw_name : "", pw.pw_uid, pw.pw_gid};
-  return HV_PLAT_OK;
-}
-
-int SystemDirSafetySource::Accounts(std::vector<DirAccount>* out) {
-  out->clear();
-  return read_whole_list<struct passwd>(
-      _SC_GETPW_R_SIZE_MAX, &setpwent, &getpwent_r, &endpwent, [out](const struct passwd& pw) {
-        out->push_back(DirAccount{pw.pw_name != nullptr ? pw.pw_name : "", pw.pw_uid, pw.pw_gid});
-      });
-}
-
-int SystemDirSafetySource::GroupLines(std::vector<DirGroupLine>* out) {
-  out->clear();
-  return read_whole_list<struct group>(_SC_GETGR_R_SIZE_MAX, &setgrent, &getgrent_r, &endgrent,
-                                       [out](const struct group& gr) {
-                                         DirGroupLine line;
-                                         line.gid = gr.gr_gid;
-                                         for (char** m = gr.gr_mem; m != nullptr && *m != nullptr; ++m) {
-                                           line.members.emplace_back(*m);
-                                         }
-                                         out->push_back(std::move(line));
-                                       });
-}
-
-int SystemDirSafetySource::AccessAcl(const char* path, std::vector<unsigned char>* value) {
-  value->resize(kXattrValueMax);
-  const ssize_t n = lgetxattr(path, "system.posix_acl_access", value->data(), value->size());
-  if (n < 0) {
-    const int r = record_errno();
-    value->clear();
-    return r;
-  }
-  value->resize(static_cast<size_t>(n));
-  return HV_PLAT_OK;
-}
 
 void dir_safety_set_source(DirSafetySource* source) { g_source.store(source, std::memory_order_release); }
 
 int dir_take_private(const char* path, DirSafety* out) {
   DirSafety found;
   found.user = geteuid();
-  int fd = -1;
-  const int r = take_private_open(path, &found, &fd);
-  if (fd >= 0) close(fd);
+  const int r = take_private(path, &found);
   if (out != nullptr) *out = found;
   return r;
 }
@@ -390,17 +390,9 @@ int dir_take_private_resolved(const char* path, char* resolved, size_t cap, DirS
               : resolve_folder(path, &real, &made, &found);
   // Nothing is made or narrowed below a folder another user may rename; what
   // is made, is made where the links led, never through them again.
-  if (r == HV_PLAT_OK) r = make_folders_on_the_way(real, made, &found);
-  int fd = -1;
-  if (r == HV_PLAT_OK) r = take_private_open(real.c_str(), &found, &fd);
-  if (r == HV_PLAT_OK) {
-    if (real.size() >= cap) {
-      r = unseen(ENAMETOOLONG, &found);
-    } else {
-      std::memcpy(resolved, real.c_str(), real.size() + 1);
-    }
-  }
-  if (fd >= 0) close(fd);
+  if (r == HV_PLAT_OK && real.size() >= cap) r = unseen(ENAMETOOLONG, &found);
+  if (r == HV_PLAT_OK) r = walk_down(real, made, &found);
+  if (r == HV_PLAT_OK) std::memcpy(resolved, real.c_str(), real.size() + 1);
   if (out != nullptr) *out = found;
   return r;
 }
