@@ -14,6 +14,7 @@ hv_fuzz_target(log_redact LIBS sdk::util)
 hv_fuzz_target(cert_pin LIBS sdk::net)
 hv_fuzz_target(deployment_ini LIBS sdk::context)
 hv_fuzz_target(dir_acl LIBS sdk::platform)
+hv_fuzz_target(desktop_dpi LIBS sdk::platform)
 find_package(Qt5 QUIET COMPONENTS Core)
 if(Qt5Core_FOUND)
   hv_fuzz_target(setup_registry LIBS Qt5::Core sdk::platform sdk::comm
