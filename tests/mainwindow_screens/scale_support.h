@@ -3,12 +3,17 @@
 // the size of its texts against that scale, and the main window's first size
 // against what it draws. GUI thread only.
 #pragma once
+#include <QComboBox>
 #include <QFont>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSize>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <cmath>
@@ -32,27 +37,53 @@ inline QStringList ScaleFaults(QWidget* window) {
   return {QString("%1 drawn at %2, the display's scale is %3").arg(window->objectName()).arg(drawn).arg(DrawnScale())};
 }
 
+// The fonts a control draws its texts in: its own, and where it shows rich
+// text the fonts of that text's pieces (a size given in the text itself).
+inline QList<QFont> TextFonts(QWidget* w) {
+  QList<QFont> fonts{w->font()};
+  auto* label = qobject_cast<QLabel*>(w);
+  if (label == nullptr || !(label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))) return fonts;
+  QTextDocument document;
+  document.setDefaultFont(w->font());
+  document.setHtml(label->text());
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (auto piece = block.begin(); !piece.atEnd(); ++piece) {
+      if (!piece.fragment().text().trimmed().isEmpty()) fonts << piece.fragment().charFormat().font();
+    }
+  }
+  return fonts;
+}
+
+// Whether a control shows text: a label's or button's, or a field's.
+inline bool ShowsText(QWidget* w) {
+  return !TextOf(w).trimmed().isEmpty() || qobject_cast<QLineEdit*>(w) != nullptr ||
+         qobject_cast<QComboBox*>(w) != nullptr;
+}
+
 // Texts drawn at another size than the same text gets at 96 DPI, in the
-// window's own (scaled) pixels: one size per role, whether the style gives it
-// in points or in pixels. A text given in points sized by the desktop's DPI
-// beside texts given in pixels sized by a rounded scale is two sizes of text
-// where the design has one.
+// window's own (scaled) pixels: one size per role, whether the style or the
+// text itself gives it in points or in pixels. A text given in points sized by
+// the desktop's DPI beside texts given in pixels sized by a rounded scale is
+// two sizes of text where the design has one.
 inline QStringList TextSizeFaults(QWidget* window) {
   QImage at96(1, 1, QImage::Format_RGB32);
   at96.setDotsPerMeterX(qRound(96 / 0.0254));
   at96.setDotsPerMeterY(qRound(96 / 0.0254));
   QStringList faults;
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!w->isVisible() || w->window() != window || TextOf(w).trimmed().isEmpty()) continue;
-    const int drawn = QFontInfo(w->font()).pixelSize();
-    const int designed = QFontInfo(QFont(w->font(), &at96)).pixelSize();
-    if (drawn != designed)
+    if (!w->isVisible() || w->window() != window || !ShowsText(w)) continue;
+    for (const QFont& font : TextFonts(w)) {
+      const int drawn = QFontInfo(QFont(font, w)).pixelSize();
+      const int designed = QFontInfo(QFont(font, &at96)).pixelSize();
+      if (drawn == designed) continue;
       faults << QString("%1: text %2 px high, %3 px as at 96 DPI (%4 DPI here): %5")
                     .arg(w->objectName())
                     .arg(drawn)
                     .arg(designed)
                     .arg(w->logicalDpiY())
                     .arg(TextOf(w));
+      break;
+    }
   }
   return faults;
 }
