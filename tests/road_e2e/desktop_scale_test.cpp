@@ -46,11 +46,8 @@ TEST_F(DesktopScaleRoad, TheWindowOpensAndDrawsAtTheDesktopsScale) {
   ASSERT_NO_FATAL_FAILURE(StartUntilPage(&run, &main));
   const Embedding page = LastEmbedding(home_.LogText());
   ASSERT_NE(page.window, 0u) << home_.LogText().toStdString();
-  QRect place;
-  const bool filled = WaitForProgram([&] {
-    place = Geometry(page.window);
-    return place.isValid() && PageFills(place);
-  });
+  bool filled = false;
+  const QRect place = FilledPagePlace(page.window, &filled);
   const QRect frame = Geometry(main);
   Shot(QString("road-desktop-scale-%1.png").arg(scale));
   ASSERT_TRUE(filled) << "the page does not fill its place";
