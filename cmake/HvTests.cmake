@@ -140,13 +140,17 @@ endfunction()
 # entry grew past 30-45 s beside the other entries. LOCK names a CTest
 # resource lock the entries hold; program_fixed_ports only where
 # scripts/private-net gives no network of their own (hv_hold_fixed_ports). DPI gives the display a pixel density
-# (192 is a display at 200 %). RUNS: each case is one of k runs alike (a
-# program start each), the k entries <p>.<Case>.run<i>.
+# (192 is a display at 200 %); XFT_DPI gives the desktop's own DPI, the scale a
+# desktop sets (the X resource Xft.dpi: 120 at 125 %). RUNS: each case is one of
+# k runs alike (a program start each), the k entries <p>.<Case>.run<i>.
 function(hv_program_test_entries exe)
-  cmake_parse_arguments(A "" "PREFIX;LOCK;DPI;RUNS" "LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "PREFIX;LOCK;DPI;XFT_DPI;RUNS" "LABELS;SOURCES" ${ARGN})
   set(_display -screen 1920x1080x24)
   if(A_DPI)
     list(APPEND _display -dpi ${A_DPI})
+  endif()
+  if(A_XFT_DPI)
+    list(APPEND _display -xft-dpi ${A_XFT_DPI})
   endif()
   set(_count 0)
   foreach(_src ${A_SOURCES})
@@ -188,16 +192,18 @@ function(hv_program_test_entries exe)
   endif()
 endfunction()
 
-# hv_screen_test_parts(<exe> NAME <n> PARTS <p> SCREEN <WxHxD> [DPI <d>] [FIXED_PORTS] TIMEOUT <s> LABELS ... ENVIRONMENT ...):
+# hv_screen_test_parts(<exe> NAME <n> PARTS <p> SCREEN <WxHxD> [DPI <d>] [XFT_DPI <d>] [FIXED_PORTS] TIMEOUT <s>
+#                      LABELS ... ENVIRONMENT ...):
 # one run of a screens test program (one program serving many windows), split
 # into p parts (GoogleTest shards) that run side by side as the CTest entries
 # <n>.part0 .. <n>.part<p-1>, each on an X display of its own
-# (scripts/with-xvfb) of that screen and density, so that no entry grows long.
+# (scripts/with-xvfb) of that screen and density, and of the desktop's own DPI
+# where XFT_DPI gives one, so that no entry grows long.
 # FIXED_PORTS: the windows listen on the program's fixed ports (the bridge's),
 # so each part runs in a network of its own (scripts/private-net), or holds
 # the lock program_fixed_ports where that gives none (hv_hold_fixed_ports).
 function(hv_screen_test_parts exe)
-  cmake_parse_arguments(A "FIXED_PORTS" "NAME;PARTS;SCREEN;DPI;TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "FIXED_PORTS" "NAME;PARTS;SCREEN;DPI;XFT_DPI;TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
   set(_net "")
   if(A_FIXED_PORTS)
     set(_net ${CMAKE_SOURCE_DIR}/scripts/private-net)
@@ -205,6 +211,9 @@ function(hv_screen_test_parts exe)
   set(_display -screen ${A_SCREEN})
   if(A_DPI)
     list(APPEND _display -dpi ${A_DPI})
+  endif()
+  if(A_XFT_DPI)
+    list(APPEND _display -xft-dpi ${A_XFT_DPI})
   endif()
   math(EXPR _last "${A_PARTS} - 1")
   foreach(_part RANGE ${_last})

@@ -15,6 +15,7 @@ hv_fuzz_target(cert_pin LIBS sdk::net)
 hv_fuzz_target(deployment_ini LIBS sdk::context)
 hv_fuzz_target(dir_acl LIBS sdk::platform)
 hv_fuzz_target(name_switch LIBS sdk::platform)
+hv_fuzz_target(desktop_dpi LIBS sdk::platform)
 find_package(Qt5 QUIET COMPONENTS Core)
 if(Qt5Core_FOUND)
   hv_fuzz_target(setup_registry LIBS Qt5::Core sdk::platform sdk::comm

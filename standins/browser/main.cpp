@@ -18,7 +18,10 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("CEFCLIENT");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The page follows the display's scale as the program around it does (a
-  // display at 200 % draws the page twice as large, in twice the pixels).
+  // display at 200 % draws the page twice as large, in twice the pixels). A
+  // scale the desktop sets (125 %) the program takes whole, not rounded, and
+  // says so in the environment it starts this process with
+  // (QT_SCALE_FACTOR_ROUNDING_POLICY): the page takes the same.
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
   QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
   QApplication app(argc, argv);

@@ -254,7 +254,7 @@ TEST(MainWindowTitleBar, ButtonsStandOutFromTheBarInEveryState) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   qunsetenv("DBUS_SESSION_BUS_ADDRESS");  // no desktop services on the virtual display
-  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+  prepareProgramDisplay();                // the display's scale as the program takes it
   QApplication app(argc, argv);
   AppGlobals::instance().setApplication(&app);  // the translator is the application's child
   applyProgramLook(app);                        // the style sheet, font and style of the program

@@ -125,7 +125,10 @@ inline QRect MarkArea(QWidget* w) {
     QStyleOptionComboBox combo;
     combo.initFrom(list);
     combo.editable = list->isEditable();
-    return w->style()->subControlRect(QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxArrow, w);
+    // Inside the list's own frame, which its style may draw across the arrow's
+    // place: at 150 % a thin frame's blended line is no part of the arrow.
+    return w->style()->subControlRect(QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxArrow, w) &
+           w->rect().adjusted(2, 2, -2, -2);
   }
   auto* button = qobject_cast<QAbstractButton*>(w);
   if (button == nullptr || !button->text().trimmed().isEmpty()) return QRect();

@@ -57,11 +57,8 @@ TEST_F(BrowserAtStartRoad, TheBrowserShowsOnlyInTheMainWindow) {
   const Embedding page = LastEmbedding(home_.LogText());
   ASSERT_NE(page.window, 0u) << home_.LogText().toStdString();
   // The page in its place, inside the main window, drawn in the display's scale.
-  QRect place;
-  const bool filled = WaitForProgram([&] {
-    place = Geometry(page.window);
-    return place.isValid() && PageFills(place);
-  });
+  bool filled = false;
+  const QRect place = FilledPagePlace(page.window, &filled);
   const QRect frame = Geometry(main);
   const int scale = qRound(QApplication::primaryScreen()->physicalDotsPerInch() / 96);
   Shot(QString("road-browser-at-start-%1x.png").arg(scale));

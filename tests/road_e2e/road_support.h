@@ -138,6 +138,17 @@ inline bool PageFills(const QRect& place) {
   return qGray(near) > 200 && near != qRgb(255, 255, 255) && groundAt(place.bottomRight() - QPoint(4, 4)) == near;
 }
 
+// Where the browser's window lies on the display once the page fills it; *filled
+// is false where it did not within the wait (the place as last seen).
+inline QRect FilledPagePlace(qulonglong window, bool* filled) {
+  QRect place;
+  *filled = WaitForProgram([&] {
+    place = Geometry(window);
+    return place.isValid() && PageFills(place);
+  });
+  return place;
+}
+
 // Where the form puts the controls the roads click (window coordinates of the
 // top-left corner's distance; they follow forms/Wardline.ui and
 // forms/NetworkSettingDialog.ui at 100 % scale).

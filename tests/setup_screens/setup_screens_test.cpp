@@ -480,12 +480,18 @@ TEST(SetupPageLayout, LogoSitsAtOnePlaceOnEveryPage) {
   }
 }
 
+// Qt's rounding of the display's scale as the test was started with it: the
+// programs start without what this process's own display set-up added.
+constexpr char kScaleRoundingVariable[] = "QT_SCALE_FACTOR_ROUNDING_POLICY";
+const bool kRoundingGiven = qEnvironmentVariableIsSet(kScaleRoundingVariable);
+
 // The windows of the programs themselves, started as a user starts them: on
 // a display of 200 % (192 DPI) they cover twice their size in device pixels,
 // as the main program's windows do, and not the size of a 100 % display;
 // where that is more than the screen's available area (1640 x 1140 on a
 // 1920 x 1080 screen) they are scaled down as far as needed to lie whole
-// inside it. Each program's window and the whole screen are shot.
+// inside it. On a desktop that sets its scale (125 %: Xft.dpi 120) they take
+// that scale whole. Each program's window and the whole screen are shot.
 class SetupPrograms : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -499,6 +505,9 @@ class SetupPrograms : public ::testing::Test {
   // none shows.
   QRect FirstPage(const QString& exe, const QStringList& args, const char* shot) {
     program_.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!kRoundingGiven) environment.remove(kScaleRoundingVariable);
+    program_.setProcessEnvironment(environment);
     program_.start(exe, args);
     if (!program_.waitForStarted()) return QRect();
     xcb_window_t found = 0;
@@ -522,8 +531,10 @@ class SetupPrograms : public ::testing::Test {
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString("%1/%2-screen-%3.png").arg(SCREENSHOT_DIR, shot, tag));
     return place;
   }
-  static int Scale() {
-    return qEnvironmentVariableIntValue("HV_SCALE") > 0 ? qEnvironmentVariableIntValue("HV_SCALE") : 1;
+  static qreal Scale() {
+    bool ok = false;
+    const qreal scale = qEnvironmentVariable("HV_SCALE").toDouble(&ok);
+    return ok && scale > 0 ? scale : 1;
   }
   // The screen's available area in device pixels.
   static QRect ScreenArea() {

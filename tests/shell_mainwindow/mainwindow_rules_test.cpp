@@ -36,20 +36,20 @@ TEST(WardlineRules, BorderHitTestTable) {
 TEST(WardlineRules, FirstShowGeometryTable) {
   struct Case {
     QRect available;
-    double dpi;
-    double ratio;
+    double scale;
     bool first;
     int x, y, w, h, min_w, min_h;
   };
   const Case cases[] = {
-      {{0, 0, 1920, 1040}, 144, 1, true, 0, 29, 1920, 981, 0, 0},
-      {{0, 0, 1920, 1040}, 96, 1, true, 320, 193, 1280, 654, 0, 0},
-      {{0, 0, 1280, 720}, 144, 1, true, 0, 0, 1280, 720, 1280, 720},       // clamped on screen 0
-      {{1920, 0, 1280, 720}, 144, 1, false, 1600, -130, 1920, 981, 0, 0},  // not on screen 0
-      {{0, 0, 1920, 1040}, 96, 2, true, 0, 0, 1920, 1040, 1920, 1040},
+      {{0, 0, 1920, 1040}, 1.5, true, 0, 29, 1920, 981, 0, 0},
+      {{0, 0, 1920, 1040}, 1, true, 320, 193, 1280, 654, 0, 0},
+      {{0, 0, 1920, 1080}, 1.25, true, 160, 131, 1600, 817, 0, 0},
+      {{0, 0, 1280, 720}, 1.5, true, 0, 0, 1280, 720, 1280, 720},       // clamped on screen 0
+      {{1920, 0, 1280, 720}, 1.5, false, 1600, -130, 1920, 981, 0, 0},  // not on screen 0
+      {{0, 0, 1920, 1040}, 2, true, 0, 0, 1920, 1040, 1920, 1040},
   };
   for (const Case& c : cases) {
-    FirstShowGeometry g = firstShowGeometry(c.available, c.dpi, c.ratio, c.first);
+    FirstShowGeometry g = firstShowGeometry(c.available, c.scale, c.first);
     EXPECT_EQ(g.x, c.x);
     EXPECT_EQ(g.y, c.y);
     EXPECT_EQ(g.width, c.w);

@@ -12,8 +12,9 @@ class QApplication;
 
 namespace setup {
 
-// High-DPI scaling on, text sizes at 96 DPI: the main program's start sets the
-// same. Before the application object exists.
+// High-DPI scaling on, text sizes at 96 DPI, a scale the desktop sets taken
+// whole (not rounded): the main program's start sets the same. Before the
+// application object exists.
 void PrepareSetupDisplay();
 
 // The scale a page of `page` logical pixels is shown at on a display of

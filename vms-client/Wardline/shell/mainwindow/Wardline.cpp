@@ -89,6 +89,9 @@ const char kFrameStyle[] =
     "QPushButton#btnClose:hover { image: url(:/Wardline/Resources/OMNEL_VMS/closeHover.svg); }"
     "QPushButton#btnClose:pressed { image: url(:/Wardline/Resources/OMNEL_VMS/closePress.svg); }";
 
+// The scale the window draws at on a screen: its device pixel ratio.
+double drawnScale(const QScreen* screen) { return screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0; }
+
 }  // namespace
 
 Wardline::Wardline(HvSplashScreen* splashScreen, ShellSession* shellSession, QWidget* parent)
@@ -329,14 +332,22 @@ void Wardline::applyFirstShowGeometry() {
   }
   QScreen* screen = screens[number];
   // The rule works in device pixels; Qt places windows in its scaled pixels, which
-  // the device pixel ratio already enlarges: in and out through the ratio.
-  const double ratio = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+  // the device pixel ratio already enlarges: in and out through the ratio. The
+  // ratio is also the scale the window draws at (its texts sized at 96 DPI
+  // within it), and so the scale of its first size: a logical DPI that is only
+  // the display's density (100 where nothing set one) made a window larger
+  // than what it draws.
+  const double ratio = drawnScale(screen);
   const QRect logical = screen->availableGeometry();
   const QRect device(qRound(logical.x() * ratio), qRound(logical.y() * ratio), qRound(logical.width() * ratio),
                      qRound(logical.height() * ratio));
-  FirstShowGeometry g = firstShowGeometry(device, screen->logicalDotsPerInch(), ratio, number == 0);
+  FirstShowGeometry g = firstShowGeometry(device, ratio, number == 0);
   dpiScale = g.scale;
-  const auto toLogical = [ratio](int v) { return static_cast<int>(v / ratio); };
+  // To the nearest logical pixel, as Qt converts the screen's own geometry: at
+  // 125 % the 817 device pixels of the default height are 654 logical ones
+  // (653 cut off short of what the window draws), and a size that takes the
+  // screen's whole available width or height stays exactly that.
+  const auto toLogical = [ratio](int v) { return qRound(v / ratio); };
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: first show on screen %d: %dx%d at (%d,%d) device pixels\n",
                number, g.width, g.height, g.x, g.y);
   if (g.min_width > 0) {
@@ -385,8 +396,7 @@ void Wardline::showEvent(QShowEvent* event) {
     // A move to a screen of another scale resizes the window by the ratio.
     if (QWindow* handle = windowHandle()) {
       connect(handle, &QWindow::screenChanged, this, [this](QScreen* screen) {
-        if (screen != nullptr)
-          applyDpiScale(static_cast<float>(screen->logicalDotsPerInch() * screen->devicePixelRatio() / 96.0));
+        if (screen != nullptr) applyDpiScale(static_cast<float>(drawnScale(screen)));
       });
     }
     // A busy port is told once, on the first show, not again at every show.

@@ -82,8 +82,8 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void showWindowSnapshot();
   // The cursor for a global point on the frameless window's border.
   void updateResizeCursor(const QPoint& globalPos);
-  // A new screen scale (logical DPI x device pixel ratio / 96): the window is
-  // resized by new / old.
+  // A new screen scale (the scale the window draws at there, its device pixel
+  // ratio): the window is resized by new / old.
   void applyDpiScale(float scale);
 
  signals:
@@ -216,7 +216,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   QWindow* browserWindow = nullptr;  // the browser's window, owned by browserContainer
   bool firstSizingDone = false;
   bool firstShowHandled = false;
-  float dpiScale = 1.0f;
+  float dpiScale = 1.0f;  // the scale the window draws at on its screen
   QSet<int> notifiedBusyPorts;
   LoginServiceChangeWidget* helpMenu = nullptr;
   QSocketNotifier* termination = nullptr;

@@ -31,10 +31,9 @@ int hitTestBorder(const QRect& window, const QPoint& p) {
   return 0;
 }
 
-FirstShowGeometry firstShowGeometry(const QRect& available, double logicalDpi, double devicePixelRatio,
-                                    bool firstScreen) {
+FirstShowGeometry firstShowGeometry(const QRect& available, double scale, bool firstScreen) {
   FirstShowGeometry g{};
-  g.scale = static_cast<float>(logicalDpi * devicePixelRatio / 96.0);
+  g.scale = static_cast<float>(scale);
   const int w = available.width();
   const int h = available.height();
   g.width = static_cast<int>(g.scale * kDefaultWidth);

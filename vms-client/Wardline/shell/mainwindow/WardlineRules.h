@@ -23,11 +23,10 @@ struct FirstShowGeometry {
   int x, y, width, height;
   int min_width, min_height;  // 0: unchanged
 };
-// The first show's size and place on a screen: the default 1280 x 654 scaled by
-// logical DPI x device pixel ratio / 96 and centred; on screen 0 a size that
-// does not fit takes the available size.
-FirstShowGeometry firstShowGeometry(const QRect& available, double logicalDpi, double devicePixelRatio,
-                                    bool firstScreen);
+// The first show's size and place on a screen, in device pixels: the default
+// 1280 x 654 at the scale the window draws at (150 %: 1920 x 981) and centred;
+// on screen 0 a size that does not fit takes the available size.
+FirstShowGeometry firstShowGeometry(const QRect& available, double scale, bool firstScreen);
 
 // The next shown loading percentage: up by one, stopping at 99.
 int nextLoadingPercent(int percent);

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/desktop_dpi.h"
 #include "platform/dir_safety.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/splash/HvSplashScreen.h"
@@ -21,6 +22,28 @@
 #include "shell/system/SystemHelpers.h"
 #include "util/hvwlog.h"
 #include "widgets/HvWarningDialog.h"
+
+namespace {
+// Qt's rounding of the display's scale (Round, PassThrough, ...), read as the
+// application object starts.
+constexpr char kScaleRoundingVariable[] = "QT_SCALE_FACTOR_ROUNDING_POLICY";
+}  // namespace
+
+void prepareProgramDisplay() {
+  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+  QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+  // Left to itself Qt rounds the scale a desktop sets through its DPI to a
+  // whole one (125 % to 100 %, 150 % to 200 %); at 125 % it then sizes the
+  // texts given in points by that DPI while everything else stays at 100 %:
+  // two sizes of text in one window. The desktop's scale is taken whole
+  // instead, every text at 96 DPI within it. Through the environment, so the
+  // browser the program starts (drawn inside the main window) takes the same
+  // scale. A density the display only reports (no desktop setting) is still
+  // rounded: a screen's 100 or 108 DPI is no scale anyone chose. A rounding
+  // the user set stands.
+  if (!qEnvironmentVariableIsSet(kScaleRoundingVariable) && plat::desktop_dpi() > 0)
+    qputenv(kScaleRoundingVariable, "PassThrough");
+}
 
 void applyProgramLook(QApplication& app) {
   QTranslator* translator = AppGlobals::instance().translator();
@@ -103,8 +126,7 @@ void showStartRefusal(HvSingleApplication& app, ShellContext* context, const She
 }  // namespace
 
 int HvProgramMain(int argc, char* argv[]) {
-  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-  QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+  prepareProgramDisplay();
   // Nothing of the program draws with OpenGL. Plain raster windows keep the
   // X platform from loading the GL driver (with the shader compiler it maps,
   // tens of milliseconds of relocations) at the first window, while the
