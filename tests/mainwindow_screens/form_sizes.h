@@ -17,9 +17,9 @@ namespace screens {
 
 // A widget as its form declares it.
 struct FormWidget {
-  QString cls;      // its class in the form (QPushButton, a promoted class)
-  QString parent;   // the name of the form's widget that holds it (empty for the form's top)
-  QSize minimum;    // the form's minimumSize (0 x 0 where none)
+  QString cls;     // its class in the form (QPushButton, a promoted class)
+  QString parent;  // the name of the form's widget that holds it (empty for the form's top)
+  QSize minimum;   // the form's minimumSize (0 x 0 where none)
 };
 
 // One form: its top widget's name and its widgets by name.
@@ -120,8 +120,8 @@ inline const FormWidget* FormOf(QWidget* w) {
     if (form == forms.constEnd()) continue;
     const auto entry = form->widgets.constFind(w->objectName());
     if (entry == form->widgets.constEnd() || !w->inherits(entry->cls.toLatin1().constData())) return nullptr;
-    const bool underItsParent = entry->parent == form->top ? parent == p
-                                                           : parent != nullptr && parent->objectName() == entry->parent;
+    const bool underItsParent =
+        entry->parent == form->top ? parent == p : parent != nullptr && parent->objectName() == entry->parent;
     return underItsParent ? &*entry : nullptr;
   }
   return nullptr;

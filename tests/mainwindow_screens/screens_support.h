@@ -456,8 +456,8 @@ inline QStringList Shoot(QWidget* window, const QString& name, const QString& la
   if (shown.foreign > kMaxForeignShare)
     faults << QString("%1: %2 % of the window shows something else").arg(name).arg(shown.foreign * 100.0, 0, 'f', 1);
   return faults + LookFaults(window) + StyleNameFaults(window) + FormSizeFaults(window) +
-         ContrastFaults(window, shown.own) +
-         IconFaults(window, shown.shot) + FieldFaults(window, shown.shot) + HeightFaults(window);
+         ContrastFaults(window, shown.own) + IconFaults(window, shown.shot) + FieldFaults(window, shown.shot) +
+         HeightFaults(window);
 }
 
 }  // namespace screens

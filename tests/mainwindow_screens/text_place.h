@@ -37,8 +37,8 @@ inline TextPlace LabelTextPlace(const QLabel* label) {
   int indent = label->indent();
   if (indent < 0) indent = label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
   const int room = label->contentsRect().width() - 2 * label->margin() - indent;
-  const bool rich = label->textFormat() == Qt::RichText ||
-                    (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+  const bool rich =
+      label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
   if (!rich) return {room, label->fontMetrics().size(Qt::TextExpandTabs, text).width()};
   QTextDocument document;
   document.setDefaultFont(label->font());
