@@ -1,5 +1,5 @@
 // The main window's looks at one scale (QT_SCALE_FACTOR, set by CTest) in
-// English and German: the loading page with the CPU and memory gauges, and
+// English, German and Chinese: the loading page with the CPU and memory gauges, and
 // the welcome page; the title bar's buttons in each of their states. Each is
 // saved under build/screens/ and checked: every visible control lies inside
 // its window, no text is a raw translation key, no label is cut, texts and
@@ -72,10 +72,10 @@ TEST_P(MainWindowLooks, LoadingPageGaugesAndWelcomePage) {
   window.show();  // installs English, as every show does
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   screens::DropStartNotices();
-  QTranslator german;
+  QTranslator translation;
   if (language != "en") {
-    ASSERT_TRUE(german.load("wardline_ge.qm", ":/Wardline"));
-    QCoreApplication::installTranslator(&german);  // a LanguageChange: the window retranslates
+    ASSERT_TRUE(translation.load(QString("wardline_%1.qm").arg(language == "de" ? "ge" : language), ":/Wardline"));
+    QCoreApplication::installTranslator(&translation);  // a LanguageChange: the window retranslates
   }
   // The gauges are hidden in the product's title bar; shown here to see them.
   for (const char* name :
@@ -93,7 +93,7 @@ TEST_P(MainWindowLooks, LoadingPageGaugesAndWelcomePage) {
   EXPECT_EQ(window.findChild<DrawPie*>("cpuPie")->value(), DrawPie::shownCpuValue(36));
   EXPECT_EQ(window.findChild<QLabel*>("cpuValueLabel")->text(), QString("%1%").arg(DrawPie::shownCpuValue(36)));
   QCoreApplication::processEvents();  // the language change arrives as an event
-  if (language != "en") {
+  if (language == "de") {
     EXPECT_EQ(window.findChild<QLabel*>("labelWelcome")->text(),
               QString::fromUtf8("Wird initialisiert... Bitte warten"))
         << window.findChild<QLabel*>("labelWelcome")->text().toStdString();
@@ -122,10 +122,11 @@ TEST_P(MainWindowLooks, LoadingPageGaugesAndWelcomePage) {
   });
   window.slotShowWelcomePageTimer();
   EXPECT_EQ(welcomeFaults, QStringList());
-  QCoreApplication::removeTranslator(&german);
+  QCoreApplication::removeTranslator(&translation);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, MainWindowLooks, ::testing::Values("en", "de"));
+// German for its long words, Chinese for its script.
+INSTANTIATE_TEST_SUITE_P(Languages, MainWindowLooks, ::testing::Values("en", "de", "ch"));
 
 // The least share of a button's pixels that must change clearly between two of
 // its looks (normal, under the pointer, pressed) for a person to tell them

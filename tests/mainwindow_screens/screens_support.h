@@ -27,6 +27,8 @@
 #include <QTest>
 
 #include "mainwindow_screens/display_support.h"
+#include "mainwindow_screens/form_sizes.h"
+#include "mainwindow_screens/text_place.h"
 #include "shell_settings/fake_settings_context.h"
 #include "widgets/HvComposition.h"
 
@@ -250,8 +252,8 @@ inline QStringList StyleNameFaults(QWidget* window) {
 }
 
 // Faults a person would see: a control outside its window, a raw translation
-// key, a text cut by its control or elided (but for a line the tool tip tells
-// whole).
+// key, a text cut by its control (wider than the place its style draws it in)
+// or elided (but for a line the tool tip tells whole).
 inline QStringList LookFaults(QWidget* window) {
   QStringList faults;
   const QRect inside = window->rect();
@@ -269,27 +271,21 @@ inline QStringList LookFaults(QWidget* window) {
     if (rawKey.match(text).hasMatch()) faults << QString("%1 shows the key %2").arg(w->objectName(), text);
     if (text.contains(QChar(0x2026)) && !ElidedWithWholeTip(w, text))
       faults << QString("%1 elided: %2").arg(w->objectName(), text);
-    int needed = 0;
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-      if (!label->wordWrap() && label->pixmap(Qt::ReturnByValue).isNull() && !text.isEmpty()) {
-        needed = (label->textFormat() == Qt::RichText || Qt::mightBeRichText(text))
-                     ? label->sizeHint().width()
-                     : label->fontMetrics().horizontalAdvance(text) + label->margin() * 2;
-        needed -= label->width() - label->contentsRect().width() - label->margin() * 2;
-      }
-    } else if (qobject_cast<QRadioButton*>(w) != nullptr || qobject_cast<QCheckBox*>(w) != nullptr) {
-      if (!text.isEmpty()) needed = w->sizeHint().width();
-    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-      if (!text.isEmpty()) needed = button->fontMetrics().horizontalAdvance(text);
-    }
-    if (needed > w->width())
-      faults << QString("%1 cut (%2 of %3 px): %4").arg(w->objectName()).arg(w->width()).arg(needed).arg(text);
-    else if (needed > 0 && ShownWidth(w) < w->width())
+    // Judged from where the text is drawn, not from the size hint its layout used.
+    const TextPlace place = DrawnTextPlace(w);
+    const QString shown = qobject_cast<QComboBox*>(w) != nullptr ? static_cast<QComboBox*>(w)->currentText() : text;
+    if (place.width > place.room)
+      faults << QString("%1 cut (%2 px of text drawn in %3 px): %4")
+                    .arg(w->objectName())
+                    .arg(place.width)
+                    .arg(place.room)
+                    .arg(shown);
+    else if (place.width > 0 && ShownWidth(w) < w->width())
       faults << QString("%1 cut by its container (%2 of %3 px): %4")
                     .arg(w->objectName())
                     .arg(ShownWidth(w))
                     .arg(w->width())
-                    .arg(text);
+                    .arg(shown);
   }
   // Fields and buttons side by side keep apart (a button widened for its
   // translation must not cover the field next to it).
@@ -450,9 +446,9 @@ inline QStringList ButtonStateFaults(QAbstractButton* button, const QString& nam
 
 // Saves what the display shows of the window (ShowSettled; also handed back in
 // `seen` where given). Black where a window without a compositing manager
-// should be opaque, a toast or a stale picture that stays over it, and a
-// window renamed away from the name its style sheet rules give (StyleNameFaults)
-// are faults.
+// should be opaque, a toast or a stale picture that stays over it, a window
+// renamed away from the name its style sheet rules give (StyleNameFaults) and
+// a widget laid out smaller than its form gives it (FormSizeFaults) are faults.
 inline QStringList Shoot(QWidget* window, const QString& name, const QString& language, ShownWindow* seen = nullptr) {
   QStringList faults;
   const ShownWindow shown = ShowSettled(window);
@@ -462,8 +458,9 @@ inline QStringList Shoot(QWidget* window, const QString& name, const QString& la
     faults << QString("%1 paints black without a compositor").arg(name);
   if (shown.foreign > kMaxForeignShare)
     faults << QString("%1: %2 % of the window shows something else").arg(name).arg(shown.foreign * 100.0, 0, 'f', 1);
-  return faults + LookFaults(window) + StyleNameFaults(window) + ContrastFaults(window, shown.own) +
-         IconFaults(window, shown.shot) + FieldFaults(window, shown.shot) + HeightFaults(window);
+  return faults + LookFaults(window) + StyleNameFaults(window) + FormSizeFaults(window) +
+         ContrastFaults(window, shown.own) + IconFaults(window, shown.shot) + FieldFaults(window, shown.shot) +
+         HeightFaults(window);
 }
 
 }  // namespace screens

@@ -63,7 +63,7 @@ const char kFrameStyle[] =
     " QWidget#centralWidget QWidget#page_2 { background-color: #1C1E21; }"
     "QWidget#topWidget { background-color: #24262A; }"
     "QLabel#stLogo { image: url(:/Wardline/Resources/OMNEL_VMS/OMNELVMSLog.svg); }"
-    "QWidget#topWidget QPushButton { min-height: 0px; padding: 0px; border: none;"
+    "QWidget#topWidget QPushButton { padding: 0px; border: none;"
     " background: transparent; }"
     // Each button's look in its three states, the pressed one last (a pressed
     // button is also under the pointer).

@@ -6,11 +6,9 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpacerItem>
 #include <QRadioButton>
 #include <QTemporaryFile>
 #include <QTranslator>
@@ -33,26 +31,31 @@ const int kToastMs = 1500;
 // button row), so a window the page opens (the folder chooser) keeps its own
 // look. Every control shows keyboard focus with a light frame; the ID rules
 // that give the buttons their look would otherwise override a plain :focus.
+// A frame takes as much room at rest as with the focus (the same border,
+// or border and padding, on every side), so a text fitted to its control is
+// never narrowed by the focus: at rest the filled button's border is its
+// face's colour and the choices' border is transparent.
 const char kPageLook[] =
     "SettingOptionWidget{ background: #3d454e;}"
     "#columnWidget QLabel, #columnWidget QRadioButton, #columnWidget QCheckBox, QLabel#labelError{"
     " color: rgba(255,255,255,0.8); font-size: 14px; background: transparent;}"
+    "#columnWidget QRadioButton, #columnWidget QCheckBox{ border: 1px solid transparent; border-radius: 3px;}"
     "#columnWidget QLineEdit{ color: #FFFFFF; background: transparent; border: 1px solid #9aa3ad;"
     " border-radius: 3px;}"
-    "QPushButton#btnClose{ border: none; background: transparent; padding: 0px; min-height: 0px;"
+    "QPushButton#btnClose{ border: none; background: transparent; padding: 0px;"
     " image: url(:/Wardline/Resources/OMNEL_VMS/closeNormal.svg);}"
     "QPushButton#btnClose:hover{ image: url(:/Wardline/Resources/OMNEL_VMS/closeHover.svg);}"
     "QPushButton#btnClose:pressed{ image: url(:/Wardline/Resources/OMNEL_VMS/closePress.svg);}"
-    "QPushButton#btnOK{ color: #FFFFFF; font-size: 13px; border: none; border-radius: 3px; background: #036BAD;}"
-    "QPushButton#btnOK:hover{ background: #035A91;}"
+    "QPushButton#btnOK{ color: #FFFFFF; font-size: 13px; border: 2px solid #036BAD; border-radius: 3px;"
+    " background: #036BAD; padding: 0px 16px;}"
+    "QPushButton#btnOK:hover{ background: #035A91; border-color: #035A91;}"
     "QPushButton#btnCancel, QPushButton#btnPathChangeTo{ color: #8ACFFA; font-size: 13px; background: #3d454e;"
-    " border: 1px solid #8ACFFA; border-radius: 3px;}"
+    " border: 1px solid #8ACFFA; border-radius: 3px; padding: 1px 17px;}"
     "QPushButton#btnCancel:hover, QPushButton#btnPathChangeTo:hover{ background: rgba(74,203,214,0.10);}"
-    "QPushButton#btnOK:focus{ border: 2px solid #FFFFFF;}"
-    "QPushButton#btnCancel:focus, QPushButton#btnPathChangeTo:focus, QPushButton#btnClose:focus{"
-    " border: 2px solid #4ACBD6;}"
-    "#columnWidget QRadioButton:focus, #columnWidget QCheckBox:focus{ outline: none; border: 1px solid #4ACBD6;"
-    " border-radius: 3px;}";
+    "QPushButton#btnOK:focus{ border-color: #FFFFFF;}"
+    "QPushButton#btnCancel:focus, QPushButton#btnPathChangeTo:focus{ border: 2px solid #4ACBD6; padding: 0px 16px;}"
+    "QPushButton#btnClose:focus{ border: 2px solid #4ACBD6;}"
+    "#columnWidget QRadioButton:focus, #columnWidget QCheckBox:focus{ outline: none; border-color: #4ACBD6;}";
 // Added to the language list's own rules (its own style sheet wins over the page's).
 const char kListFocusLook[] = "QComboBox:focus{ border: 1px solid #4ACBD6;}";
 // The gaps between the rows and under the title: the rows spread over the page
@@ -91,6 +94,7 @@ ShellContext* SettingOptionWidget::context() const { return context_ != nullptr 
 
 void SettingOptionWidget::setupUi() {
   ui->setupUi(this);
+  designedMinWidth_ = minimumWidth();
   // The page carries its own dark ground (its title and list are white): it is
   // readable whatever dialog holds it and with or without a compositor.
   setAttribute(Qt::WA_StyledBackground, true);
@@ -98,11 +102,6 @@ void SettingOptionWidget::setupUi() {
   ui->comboBoxLanguage->setStyleSheet(ui->comboBoxLanguage->styleSheet() + QLatin1String(kListFocusLook));
   ui->verticalLayout->setSpacing(kRowGapPx);
   ui->verticalLayout->insertSpacing(1, kTitleGapPx);
-  // The folder field gives up width (to 200 px) where a translation widens its
-  // label or the Browse button, so the row keeps its gaps inside the page.
-  ui->etStoragePath->setMinimumWidth(200);
-  ui->horizontalLayoutStorage->setStretch(1, 1);
-  ui->horizontalLayoutStorageSpacer->changeSize(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
   auto* delegate = new HvComboListDelegate(ui->comboBoxLanguage);
   delegate->setParent(ui->comboBoxLanguage);  // the view does not own its delegate
   ui->comboBoxLanguage->setItemDelegate(delegate);
@@ -117,6 +116,10 @@ void SettingOptionWidget::retranslateUi() {
   ui->labelFile->setToolTip(ui->labelFile->text());
   ui->labelFile->setText(
       ui->labelFile->fontMetrics().elidedText(ui->labelFile->text(), Qt::ElideRight, ui->labelFile->maximumWidth()));
+  fitWidths();
+}
+
+void SettingOptionWidget::fitWidths() {
   // The designed widths, wider where a translation needs it.
   fitWidthsToTexts({{ui->label_2, 140},
                     {ui->btnQuit, 115},
@@ -126,6 +129,10 @@ void SettingOptionWidget::retranslateUi() {
                     {ui->btnPathChangeTo, 89},
                     {ui->btnOK, 89},
                     {ui->btnCancel, 89}});
+  // The page as wide as its rows then need, never narrower than designed (a
+  // minimum of the page's own would otherwise let its dialog squeeze a
+  // widened row until the folder field lay under the Browse button).
+  setMinimumWidth(qMax(designedMinWidth_, layout()->totalMinimumSize().width()));
 }
 
 bool SettingOptionWidget::eventFilter(QObject* watched, QEvent* event) {
@@ -145,6 +152,11 @@ void SettingOptionWidget::setChosenPath(const QString& path) {
 
 void SettingOptionWidget::showEvent(QShowEvent* event) {
   HvTitleAbstractWidget::showEvent(event);
+  // Only now, inside its dialog, do the controls carry the fonts the style
+  // sheets give them (the page's 14 px choices): fitted in the constructor
+  // they were measured in the 10-point application font, a pixel smaller at
+  // 96 DPI, and a German choice came out one letter short.
+  fitWidths();
   if (ShellContext* ctx = context()) {
     chosenPath_ = QString::fromUtf8(ctx->GetExternalDataPath());
     showStoragePath(chosenPath_);

@@ -56,11 +56,14 @@ class SettingOptionWidget : public HvTitleAbstractWidget {
  private:
   void setupUi();
   void retranslateUi();
+  // Each control at its designed width, or as wide as its text needs in the font it shows it in.
+  void fitWidths();
   void showStoragePath(const QString& path);
   void applyLanguageAndAutoStart();
   ShellContext* context() const;
 
   int retranslating_ = 0;
+  int designedMinWidth_ = 0;  // the form's
   QString chosenPath_;
   ShellContext* context_ = nullptr;
 

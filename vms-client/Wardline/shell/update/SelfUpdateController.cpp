@@ -32,7 +32,7 @@ const char kBadgeStyle[] =
 // status-bar dash is dark and vanishes there); it replaces the close glyph the
 // program's style sheet gives the button.
 const char kMinimiseStyle[] =
-    "QPushButton{border: none; background: transparent; padding: 0px; min-height: 0px;"
+    "QPushButton{border: none; background: transparent; padding: 0px;"
     " image: url(:/Wardline/Resources/OMNEL_VMS/minLightNormal.svg);}"
     "QPushButton:hover{image: url(:/Wardline/Resources/OMNEL_VMS/minLightHover.svg);}"
     "QPushButton:pressed{image: url(:/Wardline/Resources/OMNEL_VMS/minLightPress.svg);}";

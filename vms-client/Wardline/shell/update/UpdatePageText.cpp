@@ -21,14 +21,17 @@ bool updateInstallerPresent(UpdateContext* context) {
 }
 
 namespace {
+// The buttons' height is their form's (a min-height here would replace it).
+// The focus frame only recolours the border, so the text keeps its place:
+// the filled button's border is its face's colour until it takes the focus.
 const char kFilledLook[] =
-    "QPushButton{ border: none; border-radius: 3px; color: #FFFFFF; background-color: #036BAD; font: 14px;"
-    " min-height: 20px; padding: 5px 12px;}"
-    "QPushButton:hover{ background-color: #035A91;}"
+    "QPushButton{ border: 1px solid #036BAD; border-radius: 3px; color: #FFFFFF; background-color: #036BAD;"
+    " font: 14px; padding: 5px 12px;}"
+    "QPushButton:hover{ background-color: #035A91; border-color: #035A91;}"
     "QPushButton:focus{ border: 1px solid #4ACBD6;}";
 const char kOutlinedLook[] =
     "QPushButton{ border: 1px solid #8ACFFA; border-radius: 3px; background-color: #3d454e; color: #8ACFFA;"
-    " font: 14px; min-height: 20px; padding: 5px 12px;}"
+    " font: 14px; padding: 5px 12px;}"
     "QPushButton:hover, QPushButton:pressed{ background-color: rgba(74, 203, 214, 0.10);}"
     "QPushButton:focus{ border: 1px solid #4ACBD6;}";
 }  // namespace
