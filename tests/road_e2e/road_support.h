@@ -146,6 +146,7 @@ constexpr int kTitleButtonY = 20;                       // centre of the title-b
 constexpr int kMenuEntryX = 90, kMenuFirstEntryY = 25;  // the settings menu's first entry
 constexpr int kDefaultRadioX = 230, kModeRowY = 72;     // "Current IP Segment" (its text)
 constexpr int kSaveX = 259, kSaveFromBottom = 30;       // "Save"
+constexpr int kSaveAndRefreshX = 113;                   // "Save and Refresh", on Save's line
 constexpr int kDialogWidth = 620;                       // the network-search dialog
 
 class ProgramRoad : public ::testing::Test {
@@ -177,6 +178,17 @@ class ProgramRoad : public ::testing::Test {
     ASSERT_TRUE(home_.WaitForLogText("Wardline:: page 0 shown"))
         << home_.LogText().toStdString() << (*run)->Output().toStdString();
     ASSERT_TRUE(WaitForProgram([&] { return (*main = FindWindow((*run)->Pid(), "Omnel Config Tool")) != 0; }));
+  }
+  // A device search range the back end already keeps, as if saved in an
+  // earlier run; a custom one grows the network-search dialog once it is read.
+  void KeepRange(bool isDefault, quint32 start, quint32 end) {
+    QFile f(program_ + "/server/discover.json");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QString(R"({"isDefault":%1,"segmentList":[{"start":%2,"end":%3}]})")
+                .arg(isDefault ? "true" : "false")
+                .arg(start)
+                .arg(end)
+                .toUtf8());
   }
   // The settings button opens its menu; the menu's first entry the network-search
   // dialog, which dialog receives.
