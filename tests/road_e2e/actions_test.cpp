@@ -160,8 +160,7 @@ TEST_F(ActionsRoad, OpenOnTheDownloadNoticeHandsTheDayFolderToTheDesktop) {
   ASSERT_TRUE(opened) << home_.LogText().toStdString();
   if (QDate::currentDate() != today) GTEST_SKIP() << "midnight passed: the click named another day";
   // The folder whole, as one file URL, and nothing else.
-  EXPECT_EQ(ReadText(record).split('\n', Qt::SkipEmptyParts),
-            QStringList({QString::fromLatin1(QUrl::fromLocalFile(day).toEncoded())}));
+  EXPECT_EQ(ReadText(record).toStdString(), QUrl::fromLocalFile(day).toEncoded().toStdString() + "\n");
   // The notice closed.
   EXPECT_TRUE(WaitForProgram([&] { return FindWindow(run.Pid(), "Dialog", kNoticeWidth, kNoticeMinHeight) == 0; }));
   ASSERT_TRUE(run.Terminate());
@@ -261,7 +260,8 @@ TEST_F(ActionsRoad, SaveAndRefreshReloadsThePageAndSendsNothingElse) {
     return frames.size() > 1 || (!frames.isEmpty() && !since.filter(QRegularExpression("^loaded: ")).isEmpty());
   });
   ASSERT_FALSE(frames.isEmpty()) << home_.LogText().toStdString();
-  EXPECT_EQ(frames, QStringList({R"(frame: {"message":"reload", "data":""})"})) << since.join('\n').toStdString();
+  EXPECT_EQ(frames.join('\n').toStdString(), R"(frame: {"message":"reload", "data":""})")
+      << since.join('\n').toStdString();
   EXPECT_TRUE(reloaded) << since.join('\n').toStdString();
   EXPECT_TRUE(WaitForProgram([&] { return FindWindow(run.Pid(), "Dialog", kDialogWidth) == 0; }));
   ASSERT_TRUE(run.Terminate());
