@@ -6,8 +6,6 @@
 // settings reloads the page and sends nothing else; on a desktop without a tray
 // the close choice "Minimize to tray" minimises the window to the task bar,
 // from where it comes back.
-#include <QLocalSocket>
-
 #include <xcb/xcb.h>
 
 #include "road_e2e/road_support.h"
@@ -19,10 +17,9 @@ using namespace road;
 // Where the forms put what these roads click (window coordinates at 100 %
 // scale; forms/Wardline.ui, forms/EvidenceDownloadSuccessDialog.ui and the
 // exit question built by the main window).
-constexpr int kMinimiseFromRight = 100;   // centre of btnMin from the window's right edge
-constexpr int kSizeButtonFromRight = 62;  // btnMax (24 wide) and btnRestore (28 wide) in their place
-constexpr int kCloseFromRight = 22;       // btnClose
-constexpr int kNoticeWidth = 600, kNoticeMinHeight = 200;
+constexpr int kMinimiseFromRight = 100;             // centre of btnMin from the window's right edge
+constexpr int kSizeButtonFromRight = 62;            // btnMax (24 wide) and btnRestore (28 wide) in their place
+constexpr int kCloseFromRight = 22;                 // btnClose
 constexpr int kOpenX = 72, kOpenFromBottom = 40;    // "Open" on the notice
 constexpr int kQuestionWidth = 430;                 // the exit question
 constexpr int kToTrayBoxX = 60, kToTrayBoxY = 152;  // its box "Minimize to tray" (the box's text)
@@ -131,8 +128,7 @@ TEST_F(ActionsRoad, OpenOnTheDownloadNoticeHandsTheDayFolderToTheDesktop) {
   }
   home_.Env().insert("PATH", bin + ":" + home_.Env().value("PATH"));
   home_.Env().remove("XDG_CURRENT_DESKTOP");
-  const QString control = home_.Path("browser-control");
-  home_.Env().insert("HV_BROWSER_CONTROL", control);
+  OpenBrowserControl();
   std::unique_ptr<WardlineRun> started;
   qulonglong main = 0;
   ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));
@@ -142,17 +138,8 @@ TEST_F(ActionsRoad, OpenOnTheDownloadNoticeHandsTheDayFolderToTheDesktop) {
   const QDate today = QDate::currentDate();
   const QString day = home_.Path("Documents/Halvern/Omnel Config Tool/") + today.toString("yyyyMMdd") + "/";
   ASSERT_TRUE(QDir().mkpath(day));
-  QLocalSocket browser;
-  browser.connectToServer(control);
-  ASSERT_TRUE(browser.waitForConnected(10000)) << browser.errorString().toStdString();
-  browser.write(R"(downloadFile {"speed":10,"progress":100,"isCompleted":true})"
-                "\n");
-  ASSERT_TRUE(WaitForProgram([&] { return browser.canReadLine() || browser.waitForReadyRead(100); }));
-  ASSERT_EQ(browser.readLine().trimmed(), "ok");
   qulonglong notice = 0;
-  ASSERT_TRUE(WaitForProgram([&] {
-    return (notice = FindWindow(run.Pid(), "Dialog", kNoticeWidth, kNoticeMinHeight)) != 0;
-  })) << home_.LogText().toStdString();
+  ASSERT_NO_FATAL_FAILURE(ReportDownload(run, &notice));
 
   Click(notice, kOpenX, Geometry(notice).height() - kOpenFromBottom);
   const bool opened = WaitForProgram([&] { return QFile::exists(record); });
