@@ -3,8 +3,6 @@
 // and the program shows its download notice over the page. As the display
 // shows it, its title band's text and the text below it read on their grounds
 // and its close glyph stands out from the band.
-#include <QLocalSocket>
-
 #include "support/contrast.h"
 #include "road_e2e/road_support.h"
 
@@ -15,36 +13,23 @@ using namespace road;
 // Where the notice's form puts what is read (window coordinates at 100 %
 // scale; forms/EvidenceDownloadSuccessDialog.ui): the title band with the
 // title and the close button, and below it the saved-to line and the folder.
-constexpr int kNoticeWidth = 600;
 constexpr int kBandHeight = 50;
 constexpr int kMargin = 24;
 constexpr int kCloseSize = 24;
 constexpr int kFolderLinesBottom = 150;
-constexpr int kNoticeMinHeight = 200;  // its title band alone is another native window of that width
 
 using DownloadRoad = ProgramRoad;
 
 TEST_F(DownloadRoad, AFinishedDownloadShowsTheNoticeReadably) {
-  const QString control = home_.Path("browser-control");
-  home_.Env().insert("HV_BROWSER_CONTROL", control);
+  OpenBrowserControl();
   std::unique_ptr<WardlineRun> started;
   qulonglong main = 0;
   ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));
   WardlineRun& run = *started;
   ASSERT_EQ(FindWindow(run.Pid(), "Dialog", kNoticeWidth, kNoticeMinHeight), 0u);
 
-  QLocalSocket browser;
-  browser.connectToServer(control);
-  ASSERT_TRUE(browser.waitForConnected(10000)) << browser.errorString().toStdString();
-  browser.write(R"(downloadFile {"speed":10,"progress":100,"isCompleted":true})"
-                "\n");
-  ASSERT_TRUE(WaitForProgram([&] { return browser.canReadLine() || browser.waitForReadyRead(100); }));
-  ASSERT_EQ(browser.readLine().trimmed(), "ok");
-
   qulonglong notice = 0;
-  ASSERT_TRUE(WaitForProgram([&] {
-    return (notice = FindWindow(run.Pid(), "Dialog", kNoticeWidth, kNoticeMinHeight)) != 0;
-  })) << home_.LogText().toStdString();
+  ASSERT_NO_FATAL_FAILURE(ReportDownload(run, &notice));
   const QRect place = Geometry(notice);
   // The display's picture of the notice, once it is drawn over the page.
   QImage shown;

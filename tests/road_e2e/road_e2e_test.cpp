@@ -10,19 +10,7 @@ namespace {
 
 using namespace road;
 
-class NetworkSearchRoad : public ProgramRoad {
- protected:
-  // A custom range the back end already keeps, as if saved in an earlier run.
-  void KeepRange(bool isDefault, quint32 start, quint32 end) {
-    QFile f(program_ + "/server/discover.json");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QString(R"({"isDefault":%1,"segmentList":[{"start":%2,"end":%3}]})")
-                .arg(isDefault ? "true" : "false")
-                .arg(start)
-                .arg(end)
-                .toUtf8());
-  }
-};
+using NetworkSearchRoad = ProgramRoad;
 
 TEST_F(NetworkSearchRoad, NetworkSearchRangeIsReadChangedAndSavedAtTheBackEnd) {
   KeepRange(false, 0xC0A80101u, 0xC0A801FEu);  // 192.168.1.1 - 192.168.1.254, custom

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
@@ -157,7 +158,10 @@ constexpr int kTitleButtonY = 20;                       // centre of the title-b
 constexpr int kMenuEntryX = 90, kMenuFirstEntryY = 25;  // the settings menu's first entry
 constexpr int kDefaultRadioX = 230, kModeRowY = 72;     // "Current IP Segment" (its text)
 constexpr int kSaveX = 259, kSaveFromBottom = 30;       // "Save"
+constexpr int kSaveAndRefreshX = 113;                   // "Save and Refresh", on Save's line
 constexpr int kDialogWidth = 620;                       // the network-search dialog
+constexpr int kNoticeWidth = 600;                       // the download notice
+constexpr int kNoticeMinHeight = 200;  // its title band alone is another native window of that width
 
 class ProgramRoad : public ::testing::Test {
  protected:
@@ -188,6 +192,34 @@ class ProgramRoad : public ::testing::Test {
     ASSERT_TRUE(home_.WaitForLogText("Wardline:: page 0 shown"))
         << home_.LogText().toStdString() << (*run)->Output().toStdString();
     ASSERT_TRUE(WaitForProgram([&] { return (*main = FindWindow((*run)->Pid(), "Omnel Config Tool")) != 0; }));
+  }
+  // The browser stand-in takes test commands on a local socket (set before the start).
+  void OpenBrowserControl() { home_.Env().insert("HV_BROWSER_CONTROL", home_.Path("browser-control")); }
+  // The front end (the browser stand-in, told through its test channel)
+  // reports a finished download; notice receives the download notice the
+  // program then shows.
+  void ReportDownload(const WardlineRun& run, qulonglong* notice) {
+    QLocalSocket browser;
+    browser.connectToServer(home_.Path("browser-control"));
+    ASSERT_TRUE(browser.waitForConnected(10000)) << browser.errorString().toStdString();
+    browser.write(R"(downloadFile {"speed":10,"progress":100,"isCompleted":true})"
+                  "\n");
+    ASSERT_TRUE(WaitForProgram([&] { return browser.canReadLine() || browser.waitForReadyRead(100); }));
+    ASSERT_EQ(browser.readLine().trimmed(), "ok");
+    ASSERT_TRUE(WaitForProgram([&] {
+      return (*notice = FindWindow(run.Pid(), "Dialog", kNoticeWidth, kNoticeMinHeight)) != 0;
+    })) << home_.LogText().toStdString();
+  }
+  // A device search range the back end already keeps, as if saved in an
+  // earlier run; a custom one grows the network-search dialog once it is read.
+  void KeepRange(bool isDefault, quint32 start, quint32 end) {
+    QFile f(program_ + "/server/discover.json");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QString(R"({"isDefault":%1,"segmentList":[{"start":%2,"end":%3}]})")
+                .arg(isDefault ? "true" : "false")
+                .arg(start)
+                .arg(end)
+                .toUtf8());
   }
   // The settings button opens its menu; the menu's first entry the network-search
   // dialog, which dialog receives.

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
@@ -107,8 +108,92 @@ TEST(WardlineWindow, LoadingRunsTo99AndTheFrontEndPageShowsTheTitleBar) {
   EXPECT_EQ(window.currentPage(), 1);
   EXPECT_EQ(window.loadingPercent(), 0);
 
-  window.hideToTray();
-  EXPECT_FALSE(window.isVisible());
+  window.hideToTray();  // no tray on this platform: to the task bar
+  EXPECT_TRUE(window.isMinimized());
+}
+
+// The size button of the title bar follows the window: every state that holds
+// maximised shows the restore button (a click on the tray icon adds
+// WindowActive to the state; a maximised window may be minimised on top), any
+// other the maximise button.
+TEST(WardlineWindow, TheSizeButtonFollowsEveryStateThatHoldsMaximised) {
+  EnsureApp();
+  Wardline window(nullptr);
+  window.show();
+  window.slotShowCEF(0);  // the front end is shown: the title bar is whole
+  auto* max = window.findChild<QPushButton*>("btnMax");
+  auto* restore = window.findChild<QPushButton*>("btnRestore");
+  ASSERT_TRUE(max && restore);
+  const struct {
+    Qt::WindowStates state;
+    bool maximized;
+  } cases[] = {
+      {Qt::WindowMaximized, true},
+      {Qt::WindowNoState, false},
+      {Qt::WindowMaximized | Qt::WindowActive, true},
+      {Qt::WindowActive, false},
+      {Qt::WindowMinimized | Qt::WindowMaximized, true},
+      {Qt::WindowMinimized, false},
+      {Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowActive, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    window.setWindowState(c.state);
+    EXPECT_EQ(restore->isVisibleTo(&window), c.maximized);
+    EXPECT_EQ(max->isVisibleTo(&window), !c.maximized);
+  }
+
+  // The road of the report: minimised, back by a click on the tray icon,
+  // maximised by its button; the restore button it then shows restores.
+  window.setWindowState(Qt::WindowNoState);
+  window.showMinimized();
+  window.slotActivatedSysTrayIcon(QSystemTrayIcon::Trigger);
+  ASSERT_FALSE(window.isMinimized());
+  max->click();
+  EXPECT_TRUE(window.isMaximized());
+  ASSERT_TRUE(restore->isVisibleTo(&window));
+  EXPECT_FALSE(max->isVisibleTo(&window));
+  restore->click();
+  EXPECT_FALSE(window.isMaximized());
+  EXPECT_TRUE(max->isVisibleTo(&window));
+  EXPECT_FALSE(restore->isVisibleTo(&window));
+}
+
+// On a desktop without a tray (this platform has none) the close choice "to
+// the tray" minimises the window to the task bar instead of hiding it where
+// nothing could bring it back: chosen in the exit question, then by the close
+// button and by a close request of the desktop.
+TEST(WardlineWindow, WithoutATrayTheCloseChoiceToTheTrayMinimises) {
+  EnsureApp();
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  Wardline window(nullptr);
+  window.show();
+  window.slotShowCEF(0);
+  // The exit question, answered with its box "Minimize to tray" ticked.
+  bool answered = false;
+  QTimer::singleShot(0, &window, [&] {
+    for (HvTitleStyleDialog* d : window.findChildren<HvTitleStyleDialog*>()) {
+      auto* box = d->findChild<QCheckBox*>();
+      if (!d->isVisible() || box == nullptr) continue;
+      box->setChecked(true);
+      d->okButton()->click();
+      answered = true;
+    }
+  });
+  window.slotCloseButtonClick();
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.isMinimized());
+
+  window.showNormal();
+  window.slotCloseButtonClick();  // the choice holds: no question now
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.isMinimized());
+
+  window.showNormal();
+  static_cast<QWidget&>(window).close();  // the desktop's close request
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.isMinimized());
 }
 
 TEST(WardlineWindow, TheHelpButtonPopsTheHelpMenuUnderIt) {
@@ -273,9 +358,9 @@ TEST(WardlineWindow, TrayExitEndsBackEndAndBrowserAlsoWithCloseToTray) {
 
   Wardline window(nullptr, &session);
   window.show();
-  window.hideToTray();  // close to tray is on
-  ASSERT_FALSE(window.isVisible());
-  // The close button only hides now...
+  window.hideToTray();  // close to tray is on (no tray here: minimised)
+  ASSERT_TRUE(window.isMinimized());
+  // The close button only minimises now...
   window.slotCloseButtonClick();
   EXPECT_TRUE(folder.Runs(browser, "H5"));
   EXPECT_TRUE(folder.Runs(backend, "server"));

@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -163,32 +165,43 @@ class widgets_misc_Download : public ::testing::Test {
   EnglishTexts english;
 };
 
+// Open hands today's folder under the source's storage folder to the desktop
+// whole, as a file URL; before that folder exists (a day changed since the
+// download), the storage folder itself, and nothing is made.
 TEST_F(widgets_misc_Download, OpenHandsTheDayFolderToTheDesktopAsAFileUrl) {
+  testsupport::TempDir dir("download");
+  const QString root = QString::fromStdString(dir.path());
   const struct {
-    const char* base;
-    const char* folderPrefix;
+    const char* storage;  // below root
+    bool withSeparator;   // the source names it with a trailing separator
+    bool dayFolderMade;
   } cases[] = {
-      {"/home/user/Omnel Data", "/home/user/Omnel Data/"},
-      {"/home/user/Omnel Data/", "/home/user/Omnel Data/"},
+      {"Omnel Data", false, true},
+      {"Omnel Data", true, true},
       // Quotes, spaces and shell characters stay part of the one path.
-      {"/tmp/a \"quoted\" dir; rm -rf x", "/tmp/a \"quoted\" dir; rm -rf x/"},
+      {"a \"quoted\" dir; rm -rf x", false, true},
+      {"Omnel Data", false, false},
+      {"Omnel Data", true, false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.storage) + (c.withSeparator ? "/" : "") + (c.dayFolderMade ? " with" : " without") +
+                 " its day folder");
     catcher.urls.clear();
+    const QString storage = root + "/" + QString::fromUtf8(c.storage);
+    const QDate today = QDate::currentDate();
+    const QString day = storage + "/" + today.toString(QStringLiteral("yyyyMMdd"));
+    QDir(day).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(c.dayFolderMade ? day : storage));
     EvidenceDownloadSuccessDialog dialog(nullptr);
-    const QString base = QString::fromUtf8(c.base);
-    dialog.setExternalDataPathSource([base] { return base; });
+    const QString source = storage + (c.withSeparator ? "/" : "");
+    dialog.setExternalDataPathSource([source] { return source; });
     QSignalSpy hidden(&dialog, &EvidenceDownloadSuccessDialog::signalHideWidget);
     dialog.show();
-    const QDate before = QDate::currentDate();
     QTest::mouseClick(dialog.openButton(), Qt::LeftButton);
-    const QDate after = QDate::currentDate();
-    ASSERT_EQ(catcher.urls.size(), 1) << c.base;
-    const QString path = catcher.urls.at(0).toLocalFile();
-    const QString prefix = QString::fromUtf8(c.folderPrefix);
-    EXPECT_TRUE(path == prefix + before.toString(QStringLiteral("yyyyMMdd/")) ||
-                path == prefix + after.toString(QStringLiteral("yyyyMMdd/")))
-        << path.toStdString();
+    if (QDate::currentDate() != today) continue;  // midnight passed: the click named another day
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls.at(0), QUrl::fromLocalFile(c.dayFolderMade ? day + "/" : source));
+    EXPECT_EQ(QFileInfo(day).isDir(), c.dayFolderMade);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(hidden.count(), 1);
   }

@@ -67,9 +67,7 @@ class WindowHandling : public ::testing::Test {
   void ShowWindow(Wardline* window) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    for (const char* name : {"btnMin", "btnMax", "btnClose"}) {
-      if (auto* b = window->findChild<QAbstractButton*>(name)) b->show();
-    }
+    window->slotShowCEF(0);  // the page is up: the window shows its title-bar buttons itself
     QTest::qWait(300);  // the manager's own placement after mapping
   }
   // A point of the title bar clear of its buttons and logo, in screen coordinates.

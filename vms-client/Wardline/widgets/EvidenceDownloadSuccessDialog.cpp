@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QUrl>
@@ -49,8 +50,13 @@ void EvidenceDownloadSuccessDialog::slotOKButtonClicked() { close(); }
 void EvidenceDownloadSuccessDialog::slotOpenFileButtonClick() {
   const QString base = m_dataPathSource ? m_dataPathSource() : QString();
   if (!base.isEmpty()) {
+    // No day folder yet (the day changed since the download, or nothing was saved
+    // today): the storage folder, which shows every day's folder, is opened
+    // instead. Nothing is made on a click.
+    QString folder = dayFolder(base, QDate::currentDate());
+    if (!QFileInfo(folder).isDir()) folder = base;
     // Handed over as a file URL, never spliced into a command: any folder name arrives whole.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(dayFolder(base, QDate::currentDate())));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
   }
   close();
 }

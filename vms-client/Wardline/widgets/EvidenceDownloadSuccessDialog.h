@@ -1,7 +1,8 @@
 #pragma once
 // Frameless notice that a download finished: shows the folder it was saved in and offers
-// "Open" (today's download folder in the desktop's file browser) and "Cancel". The owner
-// names where the external data folder is; every hide emits signalHideWidget.
+// "Open" (today's download folder in the desktop's file browser) and "Cancel". The kit
+// cannot reach the application's context: the owner names where the external data folder
+// is (without a source "Open" only closes). Every hide emits signalHideWidget.
 // GUI thread only.
 #include <functional>
 #include <memory>
@@ -19,7 +20,8 @@ class EvidenceDownloadSuccessDialog : public HvBaseDialog {
   explicit EvidenceDownloadSuccessDialog(QWidget* parent);
   ~EvidenceDownloadSuccessDialog() override;
 
-  // Source of the external data folder, asked each time "Open" is pressed.
+  // Source of the external data folder, asked each time "Open" is pressed; the
+  // window that shows the notice names it.
   void setExternalDataPathSource(std::function<QString()> source) { m_dataPathSource = std::move(source); }
   void setFilePath(const QString& path);
   // The day's download folder under base: base, one separator, yyyyMMdd, a separator.

@@ -173,6 +173,8 @@ Wardline::Wardline(HvSplashScreen* splashScreen, ShellSession* shellSession, QWi
   // Keeps its form's name: the style sheet gives its look by that name.
   downloadDialog = new EvidenceDownloadSuccessDialog(this);
   downloadDialog->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  // Its "Open" derives the day folder from the context's storage folder at the click.
+  downloadDialog->setExternalDataPathSource([this] { return storageFolder(); });
   connect(downloadDialog, SIGNAL(signalHideWidget()), this, SLOT(slotDialogHide()));
   installEventFilter(this);
   // The border cursors: the frame's own areas report every move.
@@ -265,8 +267,16 @@ void Wardline::raiseMainWindow() {
 }
 
 void Wardline::hideToTray() {
-  hide();
   closeMode = 1;
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    // No tray to bring a hidden window back from: it goes to the task bar instead.
+    showMinimized();
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: no tray, minimised instead of hidden\n");
+    return;
+  }
+  // A tray that came up after the start gets the icon now, before the window goes.
+  trayIcon->show();
+  hide();
   AppGlobals::instance().setHiddenToTray(true);
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: hidden to the tray\n");
 }
@@ -297,10 +307,20 @@ void Wardline::slotActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason
   setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
 }
 
-void Wardline::slotMaxButtonClick() { showMaximized(); }
+void Wardline::slotMaxButtonClick() {
+  showMaximized();
+  showSizeButtonFor(true);
+}
 
-void Wardline::slotRestoreButtonClick() { showNormal(); }
+void Wardline::slotRestoreButtonClick() {
+  showNormal();
+  showSizeButtonFor(false);
+}
 
+void Wardline::showSizeButtonFor(bool maximized) {
+  ui->btnRestore->setVisible(maximized);
+  ui->btnMax->setVisible(!maximized);
+}
 void Wardline::slotOpenFileButtonClick() {
   // Opened by the desktop, never through a command line built from the folder name.
   ui->btnFileOpen->clearCount();
@@ -430,10 +450,10 @@ void Wardline::changeEvent(QEvent* event) {
     ui->retranslateUi(this);
     retranslateTexts();
   }
+  // Any state that holds maximised (with WindowActive after a tray click, or
+  // minimised on top of it) shows the restore button.
   if (event->type() == QEvent::WindowStateChange && !ui->btnMin->isHidden()) {
-    bool maximized = windowState() == Qt::WindowMaximized;
-    ui->btnRestore->setVisible(maximized);
-    ui->btnMax->setVisible(!maximized);
+    showSizeButtonFor(windowState().testFlag(Qt::WindowMaximized));
   }
   QMainWindow::changeEvent(event);
 }

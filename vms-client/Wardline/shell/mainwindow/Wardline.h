@@ -56,6 +56,8 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void setVisible(bool visible) override;
   // Brings the window back to the front (normal size when minimised).
   void raiseMainWindow();
+  // The close choice "to the tray": hidden to the tray icon, or, on a desktop
+  // without a tray, minimised to the task bar (a hidden window could not come back).
   void hideToTray();
   // Tells the front end that a native modal window opens (true) or closed.
   void setWebWindowMode(bool open);
@@ -165,6 +167,8 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void normalizeStorage();
   void sendToFrontEnd(const QString& message, const QString& data);
   void showTitleButtons(bool withClose);
+  // The restore button for a maximised window, the maximise button otherwise.
+  void showSizeButtonFor(bool maximized);
   void applyFirstShowGeometry();
   // Lowers the loading page's logo row to what a window of that width leaves it.
   void fitLoadingRowInto(int windowWidth);

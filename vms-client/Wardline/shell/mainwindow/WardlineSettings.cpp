@@ -10,7 +10,8 @@
 
 void Wardline::slotShowNetrorkSettings() {
   NetworkSettingDialog dialog(this);
-  connect(&dialog, SIGNAL(signalReloadWeb()), this, SLOT(slotReLoadWeb()));
+  // The front end reloads its page (and with it the device search) itself.
+  connect(&dialog, &NetworkSettingDialog::signalReloadWeb, this, [this] { sendToFrontEnd("reload", QString()); });
   setWebWindowMode(true);
   dialog.exec();
   setWebWindowMode(false);

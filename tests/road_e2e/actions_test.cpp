@@ -1,0 +1,301 @@
+// What a person presses in the delivered program and what follows, on the
+// desktop each action needs: "Open" on the download notice hands the day
+// folder to the desktop's opener (a stand-in xdg-open first on PATH); after a
+// click on the tray icon (a real tray host, trayer, under openbox) maximise
+// shows the restore button, which restores; "Save and Refresh" in the network
+// settings reloads the page and sends nothing else; on a desktop without a tray
+// the close choice "Minimize to tray" minimises the window to the task bar,
+// from where it comes back.
+#include <xcb/xcb.h>
+
+#include "road_e2e/road_support.h"
+
+namespace {
+
+using namespace road;
+
+// Where the forms put what these roads click (window coordinates at 100 %
+// scale; forms/Wardline.ui, forms/EvidenceDownloadSuccessDialog.ui and the
+// exit question built by the main window).
+constexpr int kMinimiseFromRight = 100;             // centre of btnMin from the window's right edge
+constexpr int kSizeButtonFromRight = 62;            // btnMax (24 wide) and btnRestore (28 wide) in their place
+constexpr int kCloseFromRight = 22;                 // btnClose
+constexpr int kOpenX = 72, kOpenFromBottom = 40;    // "Open" on the notice
+constexpr int kQuestionWidth = 430;                 // the exit question
+constexpr int kToTrayBoxX = 60, kToTrayBoxY = 152;  // its box "Minimize to tray" (the box's text)
+constexpr int kQuestionOkX = 72, kQuestionOkFromBottom = 40;
+
+// A program of the desktop a road needs (the window manager, the tray host),
+// ended with the case.
+class DesktopHelper {
+ public:
+  DesktopHelper(const QString& program, const QStringList& args) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.start(program, args);
+  }
+  ~DesktopHelper() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  bool Runs() { return process_.waitForStarted(10000) && process_.state() == QProcess::Running; }
+
+ private:
+  QProcess process_;
+};
+
+// Whether a client of the display owns the selection (a window manager's or a
+// tray host's), asked of the X server itself.
+bool SelectionOwned(const QByteArray& name) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  bool owned = false;
+  if (xcb_connection_has_error(c) == 0) {
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+    if (atom != nullptr) {
+      xcb_get_selection_owner_reply_t* owner =
+          xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+      owned = owner != nullptr && owner->owner != XCB_NONE;
+      std::free(owner);
+    }
+    std::free(atom);
+  }
+  xcb_disconnect(c);
+  return owned;
+}
+
+// The window's state as its window manager keeps it ("Normal", "Iconic",
+// "Withdrawn"); empty when it keeps none (a window it does not manage).
+QString WmState(qulonglong window) {
+  const QString text = RunTool(XPROP, {"-id", QString::number(window), "WM_STATE"});
+  return QRegularExpression("window state: (\\w+)").match(text).captured(1);
+}
+
+// The window's pixels as the display shows them there (window coordinates).
+QImage Shown(qulonglong window, const QRect& part) {
+  const QRect frame = Geometry(window);
+  return QApplication::primaryScreen()
+      ->grabWindow(0, frame.x() + part.x(), frame.y() + part.y(), part.width(), part.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+class ActionsRoad : public ProgramRoad {
+ protected:
+  // openbox runs the display: windows are minimised, maximised and activated
+  // as on a desktop.
+  void StartWindowManager() {
+    wm_.reset(new DesktopHelper(OPENBOX, {}));
+    ASSERT_TRUE(wm_->Runs());
+    ASSERT_TRUE(WaitForProgram([] { return SelectionOwned("WM_S0"); }));
+  }
+  // A click on the title bar's button that far from the window's right edge.
+  static void ClickTitleButton(qulonglong main, int fromRight) {
+    Click(main, Geometry(main).width() - fromRight, kTitleButtonY);
+  }
+  // The pointer out of the way (no button looks hovered).
+  static void PointerAway() { Xdo({"mousemove", "0", "0"}); }
+  // Waits until the window manager has settled the window's state (anything
+  // but Normal, or Normal and shown again) and gives it.
+  static QString SettledState(qulonglong main, const QString& from) {
+    QString state;
+    WaitForProgram([&] { return (state = WmState(main)) != from; });
+    return state;
+  }
+
+  std::unique_ptr<DesktopHelper> wm_;
+};
+
+TEST_F(ActionsRoad, OpenOnTheDownloadNoticeHandsTheDayFolderToTheDesktop) {
+  // The desktop's opener is asked through xdg-open (Qt looks for it first,
+  // whatever the desktop); this one only writes down what it was given.
+  const QString bin = home_.Path("bin");
+  const QString record = home_.Path("opened");
+  ASSERT_TRUE(QDir().mkpath(bin));
+  {
+    QFile opener(bin + "/xdg-open");
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\n"
+                         "mv '%1.part' '%1'\n")
+                     .arg(record)
+                     .toUtf8());
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  home_.Env().insert("PATH", bin + ":" + home_.Env().value("PATH"));
+  home_.Env().remove("XDG_CURRENT_DESKTOP");
+  OpenBrowserControl();
+  std::unique_ptr<WardlineRun> started;
+  qulonglong main = 0;
+  ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));
+  WardlineRun& run = *started;
+
+  // The front end saved a file into the day folder it was told and reports it.
+  const QDate today = QDate::currentDate();
+  const QString day = home_.Path("Documents/Halvern/Omnel Config Tool/") + today.toString("yyyyMMdd") + "/";
+  ASSERT_TRUE(QDir().mkpath(day));
+  qulonglong notice = 0;
+  ASSERT_NO_FATAL_FAILURE(ReportDownload(run, &notice));
+
+  Click(notice, kOpenX, Geometry(notice).height() - kOpenFromBottom);
+  const bool opened = WaitForProgram([&] { return QFile::exists(record); });
+  Shot("road-download-open.png");
+  ASSERT_TRUE(opened) << home_.LogText().toStdString();
+  if (QDate::currentDate() != today) GTEST_SKIP() << "midnight passed: the click named another day";
+  // The folder whole, as one file URL, and nothing else.
+  EXPECT_EQ(ReadText(record).toStdString(), QUrl::fromLocalFile(day).toEncoded().toStdString() + "\n");
+  // The notice closed.
+  EXPECT_TRUE(WaitForProgram([&] { return FindWindow(run.Pid(), "Dialog", kNoticeWidth, kNoticeMinHeight) == 0; }));
+  ASSERT_TRUE(run.Terminate());
+  ExpectNoCloudRefusal(run);
+}
+
+TEST_F(ActionsRoad, AfterATrayClickMaximiseShowsTheRestoreButtonWhichRestores) {
+  ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+  DesktopHelper tray(TRAYER, {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
+                              "--SetDockType", "true", "--transparent", "false"});
+  ASSERT_TRUE(tray.Runs());
+  ASSERT_TRUE(WaitForProgram([] { return SelectionOwned("_NET_SYSTEM_TRAY_S0"); }));
+  std::unique_ptr<WardlineRun> started;
+  qulonglong main = 0;
+  ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));
+  WardlineRun& run = *started;
+  const QRect normal = Geometry(main);
+  // The program's icon in the tray host: a small window of the program's
+  // inside the host's panel.
+  qulonglong icon = 0;
+  ASSERT_TRUE(WaitForProgram([&] {
+    const QString ids = Xdo({"search", "--onlyvisible", "--pid", QString::number(run.Pid()), "--name", ""});
+    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+      const QRect r = Geometry(id.toULongLong());
+      if (r.width() <= 64 && r.height() <= 64 && r.bottom() >= QApplication::primaryScreen()->size().height() - 40)
+        icon = id.toULongLong();
+    }
+    return icon != 0;
+  })) << home_.LogText().toStdString();
+
+  // The size button shows the maximise glyph on the normal window (drawn as
+  // hovered while the pointer is on it).
+  const QRect sizeButton(normal.width() - kSizeButtonFromRight - 14, kTitleButtonY - 14, 28, 28);
+  PointerAway();
+  const QImage maximiseGlyph = Shown(main, sizeButton);
+  Xdo({"mousemove", "--window", QString::number(main), QString::number(normal.width() - kSizeButtonFromRight),
+       QString::number(kTitleButtonY)});
+  QImage hoveredGlyph;
+  ASSERT_TRUE(WaitForProgram([&] { return (hoveredGlyph = Shown(main, sizeButton)) != maximiseGlyph; }));
+  const auto showsMaximise = [&](const QImage& shown) { return shown == maximiseGlyph || shown == hoveredGlyph; };
+
+  // Minimised, then back by one click on the tray icon.
+  ClickTitleButton(main, kMinimiseFromRight);
+  ASSERT_EQ(SettledState(main, "Normal"), "Iconic") << home_.LogText().toStdString();
+  const QRect iconPlace = Geometry(icon);
+  Click(icon, iconPlace.width() / 2, iconPlace.height() / 2);
+  ASSERT_EQ(SettledState(main, "Iconic"), "Normal") << home_.LogText().toStdString();
+  ASSERT_TRUE(WaitForProgram([&] { return FindWindow(run.Pid(), "Omnel Config Tool") == main; }));
+
+  // Maximised by its button: the restore glyph takes its place.
+  ClickTitleButton(main, kSizeButtonFromRight);
+  ASSERT_TRUE(WaitForProgram([&] { return Geometry(main).height() > normal.height(); }))
+      << home_.LogText().toStdString();
+  const QRect maximised = Geometry(main);
+  PointerAway();
+  const QRect maximisedButton(maximised.width() - kSizeButtonFromRight - 14, kTitleButtonY - 14, 28, 28);
+  const bool glyphChanged = WaitForProgram([&] { return !showsMaximise(Shown(main, maximisedButton)); });
+  Shot("road-tray-maximised.png");
+  EXPECT_TRUE(glyphChanged) << "the maximised window still shows the maximise glyph";
+
+  // The same place once more restores the window.
+  ClickTitleButton(main, kSizeButtonFromRight);
+  const bool restored = WaitForProgram([&] { return Geometry(main).size() == normal.size(); });
+  Shot("road-tray-restored.png");
+  EXPECT_TRUE(restored) << "still " << Geometry(main).width() << "x" << Geometry(main).height();
+  EXPECT_TRUE(WaitForProgram([&] { return showsMaximise(Shown(main, sizeButton)); }));
+
+  ASSERT_TRUE(run.Terminate());
+  ExpectNoCloudRefusal(run);
+}
+
+TEST_F(ActionsRoad, SaveAndRefreshReloadsThePageAndSendsNothingElse) {
+  KeepRange(false, 0xC0A80101u, 0xC0A801FEu);  // a custom range: the dialog grows once it has read it
+  std::unique_ptr<WardlineRun> started;
+  qulonglong main = 0;
+  ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));
+  WardlineRun& run = *started;
+  const QString frameLog = program_ + "/H5/cefclientbasic.frames.log";
+  // The page as the user sees it: loaded once.
+  ASSERT_TRUE(WaitForProgram([&] { return ReadText(frameLog).contains("\nloaded: "); }))
+      << ReadText(frameLog).toStdString();
+  const int before = ReadText(frameLog).size();
+
+  qulonglong dialog = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenNetworkSearch(run, main, &dialog));
+  ASSERT_TRUE(WaitForProgram([&] { return (dialog = FindWindow(run.Pid(), "Dialog", kDialogWidth, 301)) != 0; }))
+      << home_.LogText().toStdString();
+  Click(dialog, kSaveAndRefreshX, Geometry(dialog).height() - kSaveFromBottom);
+
+  // What reached the front end since, until the page has loaded again (or
+  // more than one frame came).
+  QStringList since;
+  QStringList frames;
+  const bool reloaded = WaitForProgram([&] {
+    since = ReadText(frameLog).mid(before).split('\n', Qt::SkipEmptyParts);
+    frames = since.filter(QRegularExpression("^frame: "));
+    return frames.size() > 1 || (!frames.isEmpty() && !since.filter(QRegularExpression("^loaded: ")).isEmpty());
+  });
+  ASSERT_FALSE(frames.isEmpty()) << home_.LogText().toStdString();
+  EXPECT_EQ(frames.join('\n').toStdString(), R"(frame: {"message":"reload", "data":""})")
+      << since.join('\n').toStdString();
+  EXPECT_TRUE(reloaded) << since.join('\n').toStdString();
+  EXPECT_TRUE(WaitForProgram([&] { return FindWindow(run.Pid(), "Dialog", kDialogWidth) == 0; }));
+  ASSERT_TRUE(run.Terminate());
+  ExpectNoCloudRefusal(run);
+}
+
+TEST_F(ActionsRoad, WithoutATrayMinimiseToTrayMinimisesToTheTaskBar) {
+  ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+  ASSERT_FALSE(SelectionOwned("_NET_SYSTEM_TRAY_S0"));
+  std::unique_ptr<WardlineRun> started;
+  qulonglong main = 0;
+  ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));
+  WardlineRun& run = *started;
+  ASSERT_EQ(WmState(main), "Normal");
+  // Back from the task bar: a task bar's click asks the window manager to
+  // activate the window.
+  const auto backFromTheTaskBar = [&] {
+    Xdo({"windowactivate", QString::number(main)});
+    EXPECT_EQ(SettledState(main, "Iconic"), "Normal");
+    EXPECT_TRUE(WaitForProgram([&] { return FindWindow(run.Pid(), "Omnel Config Tool") == main; }));
+  };
+
+  // The exit question, answered with its box "Minimize to tray" ticked.
+  ClickTitleButton(main, kCloseFromRight);
+  qulonglong question = 0;
+  ASSERT_TRUE(WaitForProgram([&] { return (question = FindWindow(run.Pid(), "Dialog", kQuestionWidth)) != 0; }))
+      << home_.LogText().toStdString();
+  Click(question, kToTrayBoxX, kToTrayBoxY);
+  Shot("road-exit-question-to-tray.png");
+  Click(question, kQuestionOkX, Geometry(question).height() - kQuestionOkFromBottom);
+  EXPECT_EQ(SettledState(main, "Normal"), "Iconic") << home_.LogText().toStdString();
+  backFromTheTaskBar();
+
+  // The close button with that choice, and the desktop's close request (Alt+F4).
+  ClickTitleButton(main, kCloseFromRight);
+  EXPECT_EQ(SettledState(main, "Normal"), "Iconic") << home_.LogText().toStdString();
+  backFromTheTaskBar();
+  Xdo({"key", "alt+F4"});  // to the active window, through the window manager's binding
+  EXPECT_EQ(SettledState(main, "Normal"), "Iconic") << home_.LogText().toStdString();
+  backFromTheTaskBar();
+
+  // Nothing of this ended the program or hid its window; its page is up.
+  EXPECT_EQ(run.Process().state(), QProcess::Running);
+  EXPECT_FALSE(home_.LogText().contains("hidden to the tray"));
+  Shot("road-back-from-task-bar.png");
+  ASSERT_TRUE(run.Terminate());
+  ExpectNoCloudRefusal(run);
+}
+
+}  // namespace
