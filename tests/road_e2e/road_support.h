@@ -119,6 +119,11 @@ inline Embedding LastEmbedding(const QString& log) {
   return e;
 }
 
+// Whether the process runs a program of the folder (a zombie runs none).
+inline bool RunsFrom(qint64 pid, const QString& folder) {
+  return pid > 1 && QFileInfo("/proc/" + QString::number(pid) + "/exe").symLinkTarget().startsWith(folder);
+}
+
 // Every browser the program started, by pid, from its log.
 inline QList<qint64> BrowserPids(const QString& log) {
   QList<qint64> pids;
@@ -178,9 +183,7 @@ class ProgramRoad : public ::testing::Test {
     QFile pid(program_ + "/server/app.pid");
     if (pid.open(QIODevice::ReadOnly)) {
       const qint64 p = pid.readLine().trimmed().toLongLong();
-      if (p > 1 && QFileInfo("/proc/" + QString::number(p) + "/exe").symLinkTarget().startsWith(program_)) {
-        RunTool("/bin/kill", {QString::number(p)});
-      }
+      if (RunsFrom(p, program_)) RunTool("/bin/kill", {QString::number(p)});
     }
   }
   void Shot(const QString& name) {

@@ -35,6 +35,7 @@
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/HvSingleApplication.h"
 #include "shell/startup/ShellSession.h"
+#include "support/key_typing.h"
 #include "support/log_capture.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -344,17 +345,24 @@ class SleepingProgramFolder {
   testsupport::TempDir dir_{"program"};
 };
 
+// Starts the session's back end and browser; back once both run from their
+// folders (start.sh has written the pid, the browser has exec'd).
+void StartBoth(const SleepingProgramFolder& folder, ShellSession& session, int64_t* browser, int32_t* backend) {
+  ASSERT_TRUE(session.backend()->start(session.statusToken()));
+  ASSERT_TRUE(session.browser()->start());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return folder.Runs(folder.BackendPid(), "server"); }, 30000));
+  *browser = session.browser()->pid();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return folder.Runs(*browser, "H5"); }, 30000));
+  *backend = folder.BackendPid();
+}
+
 TEST(WardlineWindow, TrayExitEndsBackEndAndBrowserAlsoWithCloseToTray) {
   EnsureApp();
   SleepingProgramFolder folder;
   ShellSession session(folder.path());
-  ASSERT_TRUE(session.backend()->start(session.statusToken()));
-  ASSERT_TRUE(session.browser()->start());
-  // Both run from their folders (start.sh has written the pid, the browser has exec'd).
-  ASSERT_TRUE(QTest::qWaitFor([&] { return folder.Runs(folder.BackendPid(), "server"); }, 30000));
-  const int64_t browser = session.browser()->pid();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return folder.Runs(browser, "H5"); }, 30000));
-  const int32_t backend = folder.BackendPid();
+  int64_t browser = 0;
+  int32_t backend = 0;
+  ASSERT_NO_FATAL_FAILURE(StartBoth(folder, session, &browser, &backend));
 
   Wardline window(nullptr, &session);
   window.show();
@@ -537,6 +545,99 @@ TEST(WardlineWindow, ClosedSystemSettingsDialogsDoNotPileUp) {
   EXPECT_TRUE(outer.isNull());
   EXPECT_TRUE(inner.isNull());
   EXPECT_EQ(dialogs().size(), 0);
+}
+
+// The exit confirmation of the title bar's close button (close choice "Exit"),
+// as a keyboard user meets it: Return ends the program, its back end and its
+// browser with the focus where the dialog opens it and after Tab (on Cancel,
+// on the tray box); Escape only closes the question.
+TEST(WardlineWindow, ReturnOnTheExitQuestionEndsEverythingWhateverHoldsTheFocus) {
+  EnsureApp();
+  const struct {
+    int tabs;
+    Qt::Key key;
+    bool ends;
+  } cases[] = {
+      {0, Qt::Key_Return, true}, {1, Qt::Key_Return, true}, {2, Qt::Key_Return, true}, {1, Qt::Key_Escape, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tabs << " tabs, key " << c.key);
+    SleepingProgramFolder folder;
+    ShellSession session(folder.path());
+    int64_t browser = 0;
+    int32_t backend = 0;
+    ASSERT_NO_FATAL_FAILURE(StartBoth(folder, session, &browser, &backend));
+
+    Wardline window(nullptr, &session);
+    window.show();
+    window.slotReLoadWeb();  // the back end answered
+    window.slotShowCEF(0);   // the front end is shown: the title bar is whole
+    auto* close = window.findChild<QPushButton*>("btnClose");
+    ASSERT_TRUE(close != nullptr && close->isVisible());
+    QString reached;
+    bool closedByKey = false;
+    testsupport::OnModalWindow typing([&](QWidget* modal) {
+      reached = testsupport::KeyAfterTabs(modal, c.tabs, c.key);
+      closedByKey = !modal->isVisible();
+      if (modal->isVisible()) modal->close();  // a key that went astray leaves no modal run behind
+    });
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(typing.Ran());
+    EXPECT_TRUE(closedByKey) << reached.toStdString();
+    EXPECT_EQ(folder.Runs(browser, "H5"), !c.ends) << reached.toStdString();
+    EXPECT_EQ(folder.Runs(backend, "server"), !c.ends) << reached.toStdString();
+    EXPECT_EQ(window.isVisible(), !c.ends) << reached.toStdString();
+    if (c.ends) {
+      // The exit asked the application to quit: a loop run here takes it up.
+      QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+      QCoreApplication::exec();
+    }
+  }
+}
+
+// System Settings hide the dialog's OK: Return does nothing wherever the focus
+// is on the page (at opening and after each Tab), and Escape closes them.
+TEST(WardlineWindow, ReturnInSystemSettingsDoesNothingAndEscapeClosesThem) {
+  EnsureApp();
+  Wardline window(nullptr);
+  window.show();
+  QStringList reached;
+  for (int tabs = 0; tabs < 7; ++tabs) {
+    SCOPED_TRACE(testing::Message() << tabs << " tabs");
+    bool openAfterReturn = false;
+    bool escapeClosed = false;
+    int clicks = -1;
+    testsupport::OnModalWindow typing([&](QWidget* modal) {
+      auto* dialog = qobject_cast<HvTitleStyleDialog*>(modal);
+      if (dialog == nullptr) {
+        modal->close();
+        return;
+      }
+      QSignalSpy codes(dialog, &HvTitleStyleDialog::signalSimulateClick);
+      // A button that opens a window of its own (the folder chooser) must not
+      // leave this test waiting in it.
+      QTimer chooserCloser;
+      QObject::connect(&chooserCloser, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          if (w->isVisible() && qobject_cast<QDialog*>(w) != nullptr && qobject_cast<HvTitleStyleDialog*>(w) == nullptr)
+            w->close();
+        }
+      });
+      chooserCloser.start(20);
+      reached << testsupport::KeyAfterTabs(dialog, tabs, Qt::Key_Return);
+      openAfterReturn = dialog->isVisible();
+      clicks = codes.count();
+      if (openAfterReturn) testsupport::KeyAfterTabs(dialog, 0, Qt::Key_Escape);
+      escapeClosed = !dialog->isVisible();
+      if (dialog->isVisible()) dialog->close();  // a key that went astray leaves no modal run behind
+    });
+    window.showSystemSettingsDialog();
+    ASSERT_TRUE(typing.Ran());
+    EXPECT_TRUE(openAfterReturn) << reached.join(", ").toStdString();
+    EXPECT_EQ(clicks, 0) << reached.join(", ").toStdString();
+    EXPECT_TRUE(escapeClosed);
+  }
+  // The page's title-bar close button takes no focus: Escape is its key.
+  EXPECT_TRUE(reached.filter(QStringLiteral("btnClose")).isEmpty()) << reached.join(", ").toStdString();
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "shell/update/SettingVersionCheckWidget.h"
 #include "shell/update/SettingVersionUpdateWidget.h"
 #include "shell_update/fake_update_context.h"
+#include "support/key_typing.h"
 #include "support/log_capture.h"
 #include "support/qt_test_main.h"
 #include "widgets/HvWarningDialog.h"
@@ -247,7 +248,7 @@ TEST(SelfUpdateForced, UpdatePageHasNoCloseButtonAndEscapeQuits) {
     closeVisible = d->closeButton()->isVisibleTo(d);
     right = static_cast<SettingVersionUpdateWidget*>(d->contentWidget())->rightButton()->text();
     d->show();
-    QTest::keyClick(d, Qt::Key_Escape);
+    testsupport::KeyAfterTabs(d, 0, Qt::Key_Escape);
     return d->result();
   };
   h.check(0);
@@ -261,7 +262,7 @@ TEST(SelfUpdateForced, UpdatePageHasNoCloseButtonAndEscapeQuits) {
   o.react = [&](HvTitleStyleDialog* d) {
     closeVisible = d->closeButton()->isVisibleTo(d);
     d->show();
-    QTest::keyClick(d, Qt::Key_Escape);
+    testsupport::KeyAfterTabs(d, 0, Qt::Key_Escape);
     return d->result();
   };
   o.check(0);
@@ -292,7 +293,7 @@ TEST(SelfUpdateDownload, ProgressMovesBarAndTrayTextAndAnOptionalUpdateInstallsO
   EXPECT_EQ(page->progressBar()->value(), 0);
 
   // Minimising puts the progress entry into the tray menu before the anchor.
-  QTest::keyClick(h.c->updateDialog(), Qt::Key_Escape);
+  testsupport::KeyAfterTabs(h.c->updateDialog(), 0, Qt::Key_Escape);
   EXPECT_FALSE(h.c->updateDialog()->isVisible());
   ASSERT_GE(h.tray->actions().size(), 3);
   EXPECT_EQ(h.tray->actions()[0], h.c->downloadProgressAction());
@@ -615,6 +616,80 @@ TEST(SelfUpdatePages, ResultPageButtonsFollowTheCode) {
                    [&] { ++retries; });
   failed.leftButton()->click();
   EXPECT_EQ(retries, 1);
+}
+
+// The download's cancel question ("Quit the download?"): Return quits the
+// download with the focus where the question opens it and after Tab; Escape
+// leaves the download running.
+TEST(SelfUpdateKeys, ReturnOnTheCancelQuestionQuitsTheDownload) {
+  const struct {
+    int tabs;
+    Qt::Key key;
+    bool quits;
+  } cases[] = {
+      {0, Qt::Key_Return, true}, {1, Qt::Key_Return, true}, {2, Qt::Key_Return, true}, {1, Qt::Key_Escape, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tabs << " tabs, key " << c.key);
+    Harness h;
+    startDownload(h);
+    auto* page = qobject_cast<SettingNewestVersionDownloadWidget*>(h.c->updateDialog()->contentWidget());
+    ASSERT_NE(page, nullptr);
+    const int32_t id = h.c->downloadRequestId();
+    QString reached;
+    QTimer::singleShot(0, page->confirmBox(),
+                       [&] { reached = testsupport::KeyAfterTabs(page->confirmBox(), c.tabs, c.key); });
+    QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->confirmBox()->isVisible());
+    EXPECT_EQ(h.ctx.cancelled, c.quits ? id : 0) << reached.toStdString();
+  }
+}
+
+// The version, update and download-result pages hide the dialog's OK: Return
+// leaves each page as it is, with the focus where the page opens it and after
+// each Tab; Escape closes it with the close code.
+TEST(SelfUpdateKeys, ReturnLeavesEachPageAndEscapeClosesIt) {
+  enum Page { kVersion, kUpdate, kResult };
+  for (const Page which : {kVersion, kUpdate, kResult}) {
+    for (int tabs = 0; tabs < 3; ++tabs) {
+      SCOPED_TRACE(testing::Message() << "page " << which << ", " << tabs << " tabs");
+      Harness h;
+      QStringList reached;
+      bool stayed = true;
+      std::vector<int> codes;
+      h.c->setDialogRunner([&](HvTitleStyleDialog* d) {
+        h.pages.push_back(pageOf(d));
+        if (h.pages.size() > 1) return 2;  // a page a key opened: counted, not run
+        QTimer::singleShot(0, d, [&, d] {
+          reached << testsupport::KeyAfterTabs(d, tabs, Qt::Key_Return);
+          stayed = stayed && d->isVisible();
+          if (d->isVisible()) testsupport::KeyAfterTabs(d, 0, Qt::Key_Escape);
+          if (d->isVisible()) d->done(-1);  // a key that went astray leaves no modal run behind
+        });
+        codes.push_back(d->exec());
+        return codes.back();
+      });
+      switch (which) {
+        case kVersion:
+          h.c->openFromHelpMenu();  // nothing checked yet: the version page
+          break;
+        case kUpdate:
+          h.check(0);  // a newer version: the update page
+          break;
+        case kResult:
+          h.ctx.downloadRc = -1;  // the download cannot be posted: the result page says so
+          h.c->slotStartNewestAppVersionDownload();
+          h.ctx.downloadRc = 0;
+          break;
+      }
+      static const char* const kPages[] = {"SettingVersionCheckWidget", "SettingVersionUpdateWidget",
+                                           "SettingNewestVersionDownloadFinishedWidget"};
+      EXPECT_EQ(h.pages, std::vector<QString>{QString::fromLatin1(kPages[which])});
+      EXPECT_TRUE(stayed) << reached.join(", ").toStdString();
+      EXPECT_EQ(codes, std::vector<int>{2}) << reached.join(", ").toStdString();
+      EXPECT_EQ(h.ctx.downloads, which == kResult ? 1 : 0) << reached.join(", ").toStdString();  // no Retry
+      EXPECT_EQ(h.quits, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // Title-style dialog, warning dialog and the IP range editors.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "support/key_typing.h"
 #include "widget_test_helpers.h"
 #include "widgets/HvComboInputIpLineEdit.h"
 #include "widgets/HvInputIpLineEdit.h"
@@ -18,6 +23,7 @@
 
 namespace {
 
+using testsupport::KeyAfterTabs;
 using widgettest::EnglishTexts;
 using widgettest::whenModal;
 
@@ -40,13 +46,13 @@ TEST_F(widgets_dialogs_ip_TitleDialog, ExecReturnsTheCodeOfTheKeyOrButton) {
     whenModal([&] {
       switch (c.action) {
         case Return:
-          QTest::keyClick(&dialog, Qt::Key_Return);
+          KeyAfterTabs(&dialog, 0, Qt::Key_Return);
           break;
         case Enter:
-          QTest::keyClick(&dialog, Qt::Key_Enter);
+          KeyAfterTabs(&dialog, 0, Qt::Key_Enter, Qt::KeypadModifier);
           break;
         case Escape:
-          QTest::keyClick(&dialog, Qt::Key_Escape);
+          KeyAfterTabs(&dialog, 0, Qt::Key_Escape);
           break;
         case ClickCancel:
           QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
@@ -67,18 +73,105 @@ TEST_F(widgets_dialogs_ip_TitleDialog, ExecReturnsTheCodeOfTheKeyOrButton) {
   }
 }
 
+// A page with a control of each kind that takes the keyboard focus; counts what
+// its own button and check box were made to do.
+class ControlsPage : public HvTitleAbstractWidget {
+ public:
+  ControlsPage() {
+    auto* layout = new QVBoxLayout(this);
+    edit = new QLineEdit(this);
+    box = new QCheckBox(QStringLiteral("Box"), this);
+    combo = new QComboBox(this);
+    combo->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    button = new QPushButton(QStringLiteral("Browse"), this);
+    const char* names[] = {"edit", "box", "combo", "browse"};
+    QWidget* controls[] = {edit, box, combo, button};
+    for (int i = 0; i < 4; ++i) {
+      controls[i]->setObjectName(QString::fromLatin1(names[i]));
+      layout->addWidget(controls[i]);
+    }
+    QObject::connect(button, &QPushButton::clicked, [this] { ++buttonClicks; });
+  }
+  QLineEdit* edit;
+  QCheckBox* box;
+  QComboBox* combo;
+  QPushButton* button;
+  int buttonClicks = 0;
+};
+
+// Return and Enter confirm and Escape closes whatever holds the keyboard focus:
+// the dialog's buttons, the page's line edit, check box, combo box and button.
+// The title bar's close button is no stop of the focus (Escape is its key).
+TEST_F(widgets_dialogs_ip_TitleDialog, KeysActWhateverHoldsTheFocus) {
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int code;
+  } keys[] = {
+      {Qt::Key_Return, Qt::NoModifier, 1}, {Qt::Key_Enter, Qt::KeypadModifier, 1}, {Qt::Key_Escape, Qt::NoModifier, 2}};
+  const QStringList stops = {"QPushButton btnOK", "QPushButton btnCancel", "QLineEdit edit",
+                             "QCheckBox box",     "QComboBox combo",       "QPushButton browse"};
+  QStringList reached;
+  for (const auto& k : keys) {
+    for (int tabs = 0; tabs < stops.size(); ++tabs) {
+      SCOPED_TRACE(testing::Message() << "key " << QKeySequence(k.key).toString().toStdString() << " after " << tabs
+                                      << " tabs");
+      HvTitleStyleDialog dialog(nullptr);
+      ControlsPage page;
+      dialog.setContentWidget(&page);
+      QString at;
+      whenModal([&] { at = KeyAfterTabs(&dialog, tabs, k.key, k.mods); });
+      EXPECT_EQ(dialog.exec(), k.code) << at.toStdString();
+      EXPECT_EQ(page.buttonClicks, 0) << at.toStdString();
+      EXPECT_FALSE(page.box->isChecked()) << at.toStdString();
+      if (k.key == Qt::Key_Return) reached << at;
+      page.setParent(nullptr);  // the page lives on this stack frame
+    }
+  }
+  // Each stop in turn, from the opening on; the close button is none of them.
+  EXPECT_EQ(reached.join(", ").toStdString(), stops.join(", ").toStdString());
+}
+
+// Space still presses the focused button, and a click still works: the keys
+// above take nothing from the buttons.
+TEST_F(widgets_dialogs_ip_TitleDialog, SpacePressesTheFocusedButton) {
+  HvTitleStyleDialog dialog(nullptr);
+  ControlsPage page;
+  dialog.setContentWidget(&page);
+  whenModal([&] {
+    [&] {
+      ASSERT_TRUE(testsupport::TabTo(&dialog, page.button));
+      KeyAfterTabs(&dialog, 0, Qt::Key_Space);
+      EXPECT_EQ(page.buttonClicks, 1);
+      EXPECT_TRUE(dialog.isVisible());
+      ASSERT_TRUE(testsupport::TabTo(&dialog, dialog.cancelButton()));
+      KeyAfterTabs(&dialog, 0, Qt::Key_Space);
+    }();
+    if (dialog.isVisible()) dialog.done(-1);  // a failed step leaves no modal run behind
+  });
+  EXPECT_EQ(dialog.exec(), 0);
+  page.setParent(nullptr);
+}
+
 TEST_F(widgets_dialogs_ip_TitleDialog, ReturnDoesNothingWhileOkIsHidden) {
   HvTitleStyleDialog dialog(nullptr);
-  HvTitleAbstractWidget page;
+  ControlsPage page;
   dialog.setContentWidget(&page);
   dialog.setButtonsVisible(false, false);
   EXPECT_FALSE(dialog.actionWidget()->isVisibleTo(&dialog));
   QSignalSpy clicks(&dialog, &HvTitleStyleDialog::signalSimulateClick);
+  QStringList reached;
   whenModal([&] {
-    QTest::keyClick(&dialog, Qt::Key_Return);
-    QTest::keyClick(&dialog, Qt::Key_A);  // other keys are consumed without action
-    EXPECT_EQ(clicks.count(), 0);
-    QTest::keyClick(&dialog, Qt::Key_Escape);  // Escape still closes
+    // At opening and after each Tab round the page's controls.
+    for (int tabs = 0; tabs < 4 && dialog.isVisible(); ++tabs) {
+      reached << KeyAfterTabs(&dialog, tabs == 0 ? 0 : 1, Qt::Key_Return);
+      if (dialog.isVisible()) KeyAfterTabs(&dialog, 0, Qt::Key_Enter, Qt::KeypadModifier);
+    }
+    if (dialog.isVisible()) KeyAfterTabs(&dialog, 0, Qt::Key_A);  // other keys reach no button
+    EXPECT_EQ(clicks.count(), 0) << reached.join(", ").toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(page.buttonClicks, 0);
+    if (dialog.isVisible()) KeyAfterTabs(&dialog, 1, Qt::Key_Escape);  // Escape still closes
   });
   EXPECT_EQ(dialog.exec(), 2);
   ASSERT_EQ(clicks.count(), 1);
@@ -93,7 +186,7 @@ TEST_F(widgets_dialogs_ip_TitleDialog, PageDecidesAndCodesOutsideTheRangeAreIgno
   HvTitleStyleDialog dialog(nullptr);
   // Without a page the keys reach nobody and the dialog stays open.
   dialog.show();
-  QTest::keyClick(&dialog, Qt::Key_Return);
+  KeyAfterTabs(&dialog, 0, Qt::Key_Return);
   EXPECT_TRUE(dialog.isVisible());
   HvTitleAbstractWidget page;
   dialog.setContentWidget(&page);
@@ -200,10 +293,26 @@ TEST_F(widgets_dialogs_ip_TitleDialog, WarningIconTypesAndResults) {
   whenModal([&] { QTest::mouseClick(question.cancelButton(), Qt::LeftButton); });
   EXPECT_EQ(question.execWithTexts(QStringLiteral("Note"), QStringLiteral("Main"), QStringLiteral("Minor")), 0);
   EXPECT_EQ(question.windowTitle(), QStringLiteral("Note"));
-  HvWarningDialog notice(nullptr, 1, false);
-  EXPECT_FALSE(notice.cancelButton()->isVisibleTo(&notice));
-  whenModal([&] { QTest::keyClick(&notice, Qt::Key_Return); });
-  EXPECT_EQ(notice.execWithTexts(QStringLiteral("Note"), QStringLiteral("Running"), QString()), 1);
+}
+
+// The program's running notice and the questions of the self-update: Return
+// gives OK at opening and after Tab, Escape the close code.
+TEST_F(widgets_dialogs_ip_TitleDialog, WarningKeysWhateverHoldsTheFocus) {
+  const struct {
+    bool cancel;
+    int tabs;
+    Qt::Key key;
+    int code;
+  } cases[] = {{false, 0, Qt::Key_Return, 1}, {false, 1, Qt::Key_Return, 1}, {true, 0, Qt::Key_Return, 1},
+               {true, 1, Qt::Key_Return, 1},  {true, 2, Qt::Key_Return, 1},  {true, 1, Qt::Key_Escape, 2}};
+  for (const auto& c : cases) {
+    HvWarningDialog notice(nullptr, c.cancel ? 3 : 1, c.cancel);
+    EXPECT_EQ(notice.cancelButton()->isVisibleTo(&notice), c.cancel);
+    QString at;
+    whenModal([&] { at = KeyAfterTabs(&notice, c.tabs, c.key); });
+    EXPECT_EQ(notice.execWithTexts(QStringLiteral("Note"), QStringLiteral("Running"), QString()), c.code)
+        << c.cancel << " " << c.tabs << " " << at.toStdString();
+  }
 }
 
 TEST_F(widgets_dialogs_ip_TitleDialog, WarningTextsWrapAndLanguageChangeRestoresDefaults) {

@@ -1,9 +1,11 @@
 #include "widgets/HvTitleStyleDialog.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
 #include "ui_HvTitleStyleDialog.h"
 #include "widgets/HvProgressDialog.h"
@@ -31,7 +33,9 @@ HvTitleStyleDialog::HvTitleStyleDialog(QWidget* parent) : HvBaseDialog(parent), 
   connect(ui->btnReturn, &QPushButton::clicked, this, &HvTitleStyleDialog::slotButtonCancelClick);
 }
 
-HvTitleStyleDialog::~HvTitleStyleDialog() = default;
+HvTitleStyleDialog::~HvTitleStyleDialog() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeEventFilter(this);
+}
 
 QWidget* HvTitleStyleDialog::titleWidget() const { return ui->titleWidget; }
 
@@ -165,18 +169,49 @@ void HvTitleStyleDialog::mouseReleaseEvent(QMouseEvent* event) {
   QWidget::mouseReleaseEvent(event);
 }
 
-void HvTitleStyleDialog::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
+void HvTitleStyleDialog::setVisible(bool visible) {
+  // A key reaches the widget holding the focus before the dialog, and a push
+  // button clicks itself on Return there (QDialog makes each an auto-default
+  // button); a page's own controls may keep a key too. So while the dialog
+  // shows, it takes its keys from every widget of its window first, and none
+  // of its buttons is a default button. The buttons keep the mouse and Space.
+  if (visible) {
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+      if (button->window() == this) button->setAutoDefault(false);
+    }
+    QCoreApplication::instance()->installEventFilter(this);
+  } else {
+    QCoreApplication::instance()->removeEventFilter(this);
+  }
+  HvBaseDialog::setVisible(visible);
+}
+
+bool HvTitleStyleDialog::eventFilter(QObject* watched, QEvent* event) {
+  // Only widgets of this window: a window of its own over it (a folder chooser,
+  // an open drop-down list, a question) keeps its keys.
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this && actOnDialogKey(static_cast<QKeyEvent*>(event)->key()))
+    return true;
+  return HvBaseDialog::eventFilter(watched, event);
+}
+
+bool HvTitleStyleDialog::actOnDialogKey(int key) {
+  switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (ui->btnOK->isVisibleTo(this)) slotButtonOKClick();
-      break;
+      return true;
     case Qt::Key_Escape:
       slotButtonExitClick();
-      break;
+      return true;
     default:
-      break;  // consumed: no default-button or Escape handling of QDialog
+      return false;
   }
+}
+
+void HvTitleStyleDialog::keyPressEvent(QKeyEvent* event) {
+  // Every other key is consumed: no default-button or Escape handling of QDialog.
+  actOnDialogKey(event->key());
 }
 
 void HvTitleStyleDialog::resizeEvent(QResizeEvent* event) {

@@ -3,7 +3,8 @@
 // close button), one exchangeable page, an OK/Cancel row and an optional skip row. Button
 // presses go to the page as codes (0 cancel/back, 1 confirm, 2 close); the page's answer
 // ends the dialog and becomes exec()'s result. Pages it takes become its children.
-// GUI thread only.
+// Return/Enter (OK while it shows) and Escape (close) act wherever the keyboard focus is
+// in it; none of its push buttons takes Return. GUI thread only.
 #include <QPoint>
 #include <memory>
 
@@ -47,6 +48,8 @@ class HvTitleStyleDialog : public HvBaseDialog {
   void setSkipButtonText(const QString& text);
 
   QSize sizeHint() const override;
+  // While shown, the dialog takes its keys from every widget of its window first.
+  void setVisible(bool visible) override;
 
   // The widgets by role, for pages and tests.
   QWidget* titleWidget() const;
@@ -75,8 +78,12 @@ class HvTitleStyleDialog : public HvBaseDialog {
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Acts on Return, Enter and Escape as the dialog's keys; false for any other key.
+  bool actOnDialogKey(int key);
+
   // The frame is the form forms/HvTitleStyleDialog.ui.
   std::unique_ptr<Ui_HvTitleStyleDialog> ui;
   HvTitleAbstractWidget* m_page = nullptr;

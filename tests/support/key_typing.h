@@ -1,0 +1,75 @@
+// Test support: keys typed the way a person's keyboard reaches a window, into
+// the widget that holds the keyboard focus once the window is active (never
+// into a widget the test picks). Qt widgets; GUI thread only.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QString>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+
+namespace testsupport {
+
+// The widget a key typed into a shown window reaches: the one holding the
+// keyboard focus once the window is active, or the window itself when nothing
+// in it takes the focus.
+inline QWidget* KeyboardTarget(QWidget* window) {
+  // Its own activation, not its parent's: a dialog counts as active for Qt's
+  // window test while the window it belongs to is.
+  window->activateWindow();
+  EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000))
+      << "the window did not become active";
+  QWidget* focus = QApplication::focusWidget();
+  return focus != nullptr ? focus : window;
+}
+
+// "class objectName" of a widget, for a test's messages.
+inline QString Described(const QWidget* w) {
+  return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+}
+
+// Presses Tab as often as asked, then the key, each into the focus of the
+// window; says which widget the key reached.
+inline QString KeyAfterTabs(QWidget* window, int tabs, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  for (int i = 0; i < tabs; ++i) QTest::keyClick(KeyboardTarget(window), Qt::Key_Tab);
+  QWidget* target = KeyboardTarget(window);
+  const QString reached = Described(target);
+  QTest::keyClick(target, key, mods);
+  return reached;
+}
+
+// Presses Tab until the wanted widget holds the focus (at most a round of a
+// dozen stops); whether it came to hold it.
+inline bool TabTo(QWidget* window, QWidget* wanted) {
+  for (int i = 0; i < 12 && KeyboardTarget(window) != wanted; ++i) QTest::keyClick(KeyboardTarget(window), Qt::Key_Tab);
+  return KeyboardTarget(window) == wanted;
+}
+
+// Runs the action once, with the modal window, as soon as a modal window shows
+// (looked for every 10 ms by whichever event loop runs, the modal run's own too).
+class OnModalWindow {
+ public:
+  explicit OnModalWindow(std::function<void(QWidget*)> action) : action_(std::move(action)) {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || !modal->isVisible()) return;
+      poll_.stop();
+      ran_ = true;
+      action_(modal);
+    });
+    poll_.start(10);
+  }
+  bool Ran() const { return ran_; }
+
+ private:
+  QTimer poll_;
+  std::function<void(QWidget*)> action_;
+  bool ran_ = false;
+};
+
+}  // namespace testsupport
