@@ -6,8 +6,6 @@
 // settings reloads the page and sends nothing else; on a desktop without a tray
 // the close choice "Minimize to tray" minimises the window to the task bar,
 // from where it comes back.
-#include <xcb/xcb.h>
-
 #include "road_e2e/road_support.h"
 
 namespace {
@@ -19,54 +17,9 @@ using namespace road;
 // exit question built by the main window).
 constexpr int kMinimiseFromRight = 100;             // centre of btnMin from the window's right edge
 constexpr int kSizeButtonFromRight = 62;            // btnMax (24 wide) and btnRestore (28 wide) in their place
-constexpr int kCloseFromRight = 22;                 // btnClose
 constexpr int kOpenX = 72, kOpenFromBottom = 40;    // "Open" on the notice
-constexpr int kQuestionWidth = 430;                 // the exit question
 constexpr int kToTrayBoxX = 60, kToTrayBoxY = 152;  // its box "Minimize to tray" (the box's text)
 constexpr int kQuestionOkX = 72, kQuestionOkFromBottom = 40;
-
-// A program of the desktop a road needs (the window manager, the tray host),
-// ended with the case.
-class DesktopHelper {
- public:
-  DesktopHelper(const QString& program, const QStringList& args) {
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start(program, args);
-  }
-  ~DesktopHelper() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-  bool Runs() { return process_.waitForStarted(10000) && process_.state() == QProcess::Running; }
-
- private:
-  QProcess process_;
-};
-
-// Whether a client of the display owns the selection (a window manager's or a
-// tray host's), asked of the X server itself.
-bool SelectionOwned(const QByteArray& name) {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  bool owned = false;
-  if (xcb_connection_has_error(c) == 0) {
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
-    if (atom != nullptr) {
-      xcb_get_selection_owner_reply_t* owner =
-          xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-      owned = owner != nullptr && owner->owner != XCB_NONE;
-      std::free(owner);
-    }
-    std::free(atom);
-  }
-  xcb_disconnect(c);
-  return owned;
-}
 
 // The window's state as its window manager keeps it ("Normal", "Iconic",
 // "Withdrawn"); empty when it keeps none (a window it does not manage).
@@ -86,13 +39,7 @@ QImage Shown(qulonglong window, const QRect& part) {
 
 class ActionsRoad : public ProgramRoad {
  protected:
-  // openbox runs the display: windows are minimised, maximised and activated
-  // as on a desktop.
-  void StartWindowManager() {
-    wm_.reset(new DesktopHelper(OPENBOX, {}));
-    ASSERT_TRUE(wm_->Runs());
-    ASSERT_TRUE(WaitForProgram([] { return SelectionOwned("WM_S0"); }));
-  }
+  void StartWindowManager() { ASSERT_TRUE(road::StartWindowManager(&wm_)); }
   // A click on the title bar's button that far from the window's right edge.
   static void ClickTitleButton(qulonglong main, int fromRight) {
     Click(main, Geometry(main).width() - fromRight, kTitleButtonY);

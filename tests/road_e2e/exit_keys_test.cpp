@@ -11,36 +11,13 @@ namespace {
 
 using namespace road;
 
-// Openbox on the case's display, running until the object goes.
-class WindowManager {
- public:
-  ~WindowManager() {
-    if (manager_.state() == QProcess::NotRunning) return;
-    manager_.terminate();
-    if (!manager_.waitForFinished(5000)) manager_.kill();
-    manager_.waitForFinished(5000);
-  }
-  // Started, and running once it has published its check window.
-  bool Start() {
-    manager_.start(QStringLiteral(OPENBOX), QStringList());
-    return manager_.waitForStarted() && WaitForProgram([] {
-             return RunTool(XPROP, {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-           });
-  }
-
- private:
-  QProcess manager_;
-};
-
-constexpr int kCloseButtonFromRight = 22;  // centre of the title bar's btnClose from the window's right edge
-constexpr int kQuestionWidth = 430;        // the exit question's page (and the running box's)
 constexpr int kQuestionMinHeight = 150;    // its title band alone is another native window of that width
 
 using ExitKeysRoad = ProgramRoad;
 
 TEST_F(ExitKeysRoad, ReturnOnTheExitQuestionEndsTheProgramItsBackEndAndItsBrowser) {
-  WindowManager manager;
-  ASSERT_TRUE(manager.Start());
+  std::unique_ptr<DesktopHelper> manager;
+  ASSERT_TRUE(StartWindowManager(&manager));
   std::unique_ptr<WardlineRun> started;
   qulonglong main = 0;
   ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));
@@ -72,7 +49,7 @@ TEST_F(ExitKeysRoad, ReturnOnTheExitQuestionEndsTheProgramItsBackEndAndItsBrowse
   }
 
   const QRect frame = Geometry(main);
-  Click(main, frame.width() - kCloseButtonFromRight, kTitleButtonY);
+  Click(main, frame.width() - kCloseFromRight, kTitleButtonY);
   ASSERT_TRUE(WaitForProgram([&] {
     return FindWindow(run.Pid(), "HvTitleDialog", kQuestionWidth, kQuestionMinHeight) != 0;
   })) << home_.LogText().toStdString();

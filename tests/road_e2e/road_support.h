@@ -21,7 +21,10 @@
 #include <QRegularExpression>
 #include <QScreen>
 
+#include <xcb/xcb.h>
+
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 #include "support/wardline_process.h"
@@ -155,6 +158,57 @@ inline QRect FilledPagePlace(qulonglong window, bool* filled) {
   return place;
 }
 
+// A program of the desktop a road needs (the window manager, the tray host),
+// ended with the case.
+class DesktopHelper {
+ public:
+  DesktopHelper(const QString& program, const QStringList& args) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.start(program, args);
+  }
+  ~DesktopHelper() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  bool Runs() { return process_.waitForStarted(10000) && process_.state() == QProcess::Running; }
+
+ private:
+  QProcess process_;
+};
+
+// Whether a client of the display owns the selection (a window manager's or a
+// tray host's), asked of the X server itself.
+inline bool SelectionOwned(const QByteArray& name) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  bool owned = false;
+  if (xcb_connection_has_error(c) == 0) {
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+    if (atom != nullptr) {
+      xcb_get_selection_owner_reply_t* owner =
+          xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+      owned = owner != nullptr && owner->owner != XCB_NONE;
+      std::free(owner);
+    }
+    std::free(atom);
+  }
+  xcb_disconnect(c);
+  return owned;
+}
+
+// openbox on the case's display, running once it owns the window manager's
+// selection: new windows get the keyboard focus, and windows are minimised,
+// maximised and activated as on a person's desktop. Ended with *wm.
+inline bool StartWindowManager(std::unique_ptr<DesktopHelper>* wm) {
+  wm->reset(new DesktopHelper(OPENBOX, {}));
+  return (*wm)->Runs() && WaitForProgram([] { return SelectionOwned("WM_S0"); });
+}
+
 // Where the form puts the controls the roads click (window coordinates of the
 // top-left corner's distance; they follow forms/Wardline.ui and
 // forms/NetworkSettingDialog.ui at 100 % scale).
@@ -165,6 +219,8 @@ constexpr int kDefaultRadioX = 230, kModeRowY = 72;     // "Current IP Segment" 
 constexpr int kSaveX = 259, kSaveFromBottom = 30;       // "Save"
 constexpr int kSaveAndRefreshX = 113;                   // "Save and Refresh", on Save's line
 constexpr int kDialogWidth = 620;                       // the network-search dialog
+constexpr int kCloseFromRight = 22;                     // centre of btnClose from the window's right edge
+constexpr int kQuestionWidth = 430;                     // the exit question's page (and the running box's)
 constexpr int kNoticeWidth = 600;                       // the download notice
 constexpr int kNoticeMinHeight = 200;  // its title band alone is another native window of that width
 
