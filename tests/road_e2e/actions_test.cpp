@@ -20,6 +20,7 @@ constexpr int kSizeButtonFromRight = 62;            // btnMax (24 wide) and btnR
 constexpr int kOpenX = 72, kOpenFromBottom = 40;    // "Open" on the notice
 constexpr int kToTrayBoxX = 60, kToTrayBoxY = 152;  // its box "Minimize to tray" (the box's text)
 constexpr int kQuestionOkX = 72, kQuestionOkFromBottom = 40;
+constexpr int kTrayPanelHeight = 32;  // the tray host's panel at the screen's bottom edge
 
 // The window's state as its window manager keeps it ("Normal", "Iconic",
 // "Withdrawn"); empty when it keeps none (a window it does not manage).
@@ -103,7 +104,8 @@ TEST_F(ActionsRoad, OpenOnTheDownloadNoticeHandsTheDayFolderToTheDesktop) {
 
 TEST_F(ActionsRoad, AfterATrayClickMaximiseShowsTheRestoreButtonWhichRestores) {
   ASSERT_NO_FATAL_FAILURE(StartWindowManager());
-  DesktopHelper tray(TRAYER, {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
+  DesktopHelper tray(TRAYER, {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
+                              QString::number(kTrayPanelHeight),
                               "--SetDockType", "true", "--transparent", "false"});
   ASSERT_TRUE(tray.Runs());
   ASSERT_TRUE(WaitForProgram([] { return SelectionOwned("_NET_SYSTEM_TRAY_S0"); }));
@@ -152,8 +154,20 @@ TEST_F(ActionsRoad, AfterATrayClickMaximiseShowsTheRestoreButtonWhichRestores) {
   PointerAway();
   const QRect maximisedButton(maximised.width() - kSizeButtonFromRight - 14, kTitleButtonY - 14, 28, 28);
   const bool glyphChanged = WaitForProgram([&] { return !showsMaximise(Shown(main, maximisedButton)); });
+  // The page grows with the window: the browser's window takes the maximised
+  // window's page area and the page fills it (looked at above the tray host's
+  // panel, which lies over the screen's bottom edge).
+  const Embedding page = LastEmbedding(home_.LogText());
+  QRect place;
+  const bool pageFollows = WaitForProgram([&] {
+    place = Geometry(page.window);
+    return place.width() > normal.width() && place.height() > normal.height() &&
+           PageFills(place.adjusted(0, 0, 0, -kTrayPanelHeight - 8));
+  });
   Shot("road-tray-maximised.png");
   EXPECT_TRUE(glyphChanged) << "the maximised window still shows the maximise glyph";
+  EXPECT_TRUE(pageFollows) << "the page stays " << place.width() << "x" << place.height() << " in a "
+                           << maximised.width() << "x" << maximised.height() << " window";
 
   // The same place once more restores the window.
   ClickTitleButton(main, kSizeButtonFromRight);
