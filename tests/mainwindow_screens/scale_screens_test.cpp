@@ -4,9 +4,11 @@
 // show fits what it draws; the main window and the settings windows draw at
 // the display's scale with one size of text per role (texts given in points as
 // large as those given in pixels of the same design). Each window is shot and
-// checked as every window is.
+// checked as every window is, and the check of a field's frame reads it
+// wherever the field lies on the device pixels.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -73,6 +75,60 @@ TEST_F(DesktopScale, TextsOfOneSizeInTheMainAndSettingsWindows) {
   settings_test::Answer(search.getRequestId(), 0);
   search.findChild<QRadioButton*>("btnManual")->setChecked(true);
   EXPECT_EQ(ScaleLookFaults(&search, "scale-networksearch"), QStringList());
+}
+
+// The screens checks read a field's frame (FieldContrast) wherever the field
+// lies. At 125 % a logical pixel starts on a device pixel's edge or a quarter,
+// a half or three quarters into it, so a 1-pixel frame is drawn blended over
+// two device pixels, and where it shares a device pixel with the ground
+// outside, the field paints only the part of it that rounds into its place.
+// Fields on the settings page's dark ground at every start and end a device
+// pixel can have at 125 % and 150 %: a frame of 3.8:1 reads clear at every
+// place; a faint one (2.4:1, a light field's frame on the dark page), one in
+// the ground's near colour and a faint one two pixels wide read faint at every
+// place.
+TEST_F(DesktopScale, FieldFramesReadWhereverTheFieldsLie) {
+  struct Frame {
+    const char* name;
+    const char* border;
+    bool clear;
+  };
+  const Frame frames[] = {{"clear", "1px solid #9aa3ad", true},
+                          {"faint", "1px solid #767f8f", false},
+                          {"nearground", "1px solid #4d5560", false},
+                          {"faintwide", "2px solid #767f8f", false}};
+  for (const Frame& frame : frames) {
+    QWidget ground;
+    ground.setObjectName("ground");
+    ground.setAttribute(Qt::WA_StyledBackground, true);
+    ground.setStyleSheet(QString("QWidget#ground{ background: #3d454e;} QLineEdit{ background: transparent; border: %1;"
+                                 " border-radius: 3px;}")
+                             .arg(frame.border));
+    ground.setGeometry(40, 40, 568, 232);
+    // Row `start` begins its fields `start` pixels past a multiple of four (a
+    // device pixel's edge at 125 %), column `extra` makes them `extra` pixels
+    // longer: every pair of start and end phase, across and down.
+    QList<QLineEdit*> fields;
+    for (int start = 0; start < 4; ++start) {
+      for (int extra = 0; extra < 4; ++extra) {
+        auto* field = new QLineEdit(&ground);
+        field->setObjectName(QString("field%1+%2").arg(start).arg(extra));
+        field->setGeometry(20 + 132 * extra + start, 20 + 48 * start + start, 100 + extra, 28 + extra);
+        fields << field;
+      }
+    }
+    ground.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ground));
+    const QImage shot = screens::ShowSettled(&ground).shot;
+    screens::SavePicture(shot, QString("scale-fieldframes-%1").arg(frame.name), "en");
+    QStringList misread;
+    for (QLineEdit* field : fields) {
+      const double ratio = screens::FieldContrast(field, shot);
+      if ((ratio >= screens::kMinIconContrast) != frame.clear)
+        misread << QString("%1 %2 reads %3").arg(frame.border, field->objectName()).arg(ratio, 0, 'f', 2);
+    }
+    EXPECT_EQ(misread, QStringList());
+  }
 }
 
 }  // namespace

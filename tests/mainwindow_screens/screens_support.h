@@ -25,6 +25,7 @@
 #include <QStyleOption>
 #include <QTextDocument>
 #include <QTest>
+#include <QtMath>
 
 #include "mainwindow_screens/display_support.h"
 #include "mainwindow_screens/form_sizes.h"
@@ -32,6 +33,7 @@
 #include "shell_settings/fake_settings_context.h"
 #include "widgets/HvComposition.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ostream>
@@ -167,16 +169,68 @@ inline bool IsField(QWidget* w) {
   return true;
 }
 
+// The colour a field's frame is drawn in, read across one of its edges from
+// the device pixels its outermost logical pixel touches. At a fractional scale
+// that logical pixel (`scale` device pixels wide) starts `phase` (0 to 1) into
+// a device pixel and touches up to ceil(scale)+1 of them, drawn blended: a
+// 1-pixel frame may show its colour whole in none of them. Each is read by the
+// share of it past the edge (the first one's 1 - phase, the others' whole) and
+// the strongest against the `ground` is the frame's colour: a line split over
+// two pixels reads in its own colour wherever it lies, a wider frame no
+// stronger than its colour, and a line the field leaves part-drawn (it paints
+// its share of a device pixel it has with the ground outside only when that
+// pixel rounds into its place) as faint as the rest of it shows.
+// `across(k)` is the k-th device pixel inward from the one the edge starts in.
+template <typename Across>
+inline QRgb FrameColour(Across across, qreal phase, qreal scale, QRgb ground) {
+  const int touched = static_cast<int>(std::ceil(phase + scale - 1e-6));
+  QRgb strongest = ground;
+  for (int k = 0; k < touched; ++k) {
+    const QRgb p = across(k);
+    const qreal share = k == 0 ? 1 - phase : 1;
+    const auto channel = [&](int (*of)(QRgb)) {
+      return qBound(0, qRound(of(ground) + (of(p) - of(ground)) / share), 255);
+    };
+    const QRgb colour = qRgb(channel(qRed), channel(qGreen), channel(qBlue));
+    if (ContrastRatio(colour, ground) > ContrastRatio(strongest, ground)) strongest = colour;
+  }
+  return strongest;
+}
+
 // How far a field stands out, as the display shows it (`shot`), from the
 // ground around it (the most common colour of its parent): by its face, or
-// else by its frame (its outermost logical pixel all round).
+// else by its frame (its outermost logical pixel all round, read at every
+// device row and column along its edges, FrameColour).
 inline double FieldContrast(QWidget* field, const QImage& shot) {
   const QRgb ground = MostCommonColour(ShownPart(field->parentWidget(), shot));
-  QImage frame = ShownPart(field, shot);
-  const double byFace = ContrastRatio(MostCommonColour(frame), ground);
-  const int band = qMax(1, qRound(frame.width() / static_cast<qreal>(qMax(1, field->width()))));
-  QPainter(&frame).fillRect(frame.rect().adjusted(band, band, -band, -band), QColor(ground));
-  return qMax(byFace, IconContrast(frame, ground));
+  const double byFace = ContrastRatio(MostCommonColour(ShownPart(field, shot)), ground);
+  // Where the field lies in the shot's device pixels, to the fraction.
+  QWidget* window = field->window();
+  const DisplayPlace place = PlaceOnDisplay(window);
+  const qreal scale = window->devicePixelRatioF();
+  const QRectF edges(
+      QPointF(field->mapTo(window, QPoint(0, 0)) + place.window.topLeft() - place.frame.topLeft()) * scale,
+      QSizeF(field->size()) * scale);
+  const auto pixel = [&shot, ground](int x, int y) {
+    return shot.valid(x, y) ? shot.pixel(x, y) | 0xff000000u : ground;
+  };
+  const int left = qFloor(edges.left());
+  const int right = qCeil(edges.right()) - 1;
+  const int top = qFloor(edges.top());
+  const int bottom = qCeil(edges.bottom()) - 1;
+  QVector<QRgb> frame;
+  for (int y = qCeil(edges.top()); y < qFloor(edges.bottom()); ++y) {
+    frame << FrameColour([&](int k) { return pixel(left + k, y); }, edges.left() - left, scale, ground)
+          << FrameColour([&](int k) { return pixel(right - k, y); }, right + 1 - edges.right(), scale, ground);
+  }
+  for (int x = qCeil(edges.left()); x < qFloor(edges.right()); ++x) {
+    frame << FrameColour([&](int k) { return pixel(x, top + k); }, edges.top() - top, scale, ground)
+          << FrameColour([&](int k) { return pixel(x, bottom - k); }, bottom + 1 - edges.bottom(), scale, ground);
+  }
+  if (frame.isEmpty()) return byFace;
+  QImage line(frame.size(), 1, QImage::Format_RGB32);
+  std::copy(frame.cbegin(), frame.cend(), reinterpret_cast<QRgb*>(line.scanLine(0)));
+  return qMax(byFace, IconContrast(line, ground));
 }
 
 // Enabled fields that cannot be told from the ground around them, as the
@@ -210,7 +264,11 @@ inline QStringList HeightFaults(QWidget* window) {
       needed = w->fontMetrics().height();
     }
     if (needed > w->height())
-      faults << QString("%1 cut in height (%2 of %3 px): %4").arg(w->objectName()).arg(w->height()).arg(needed).arg(TextOf(w));
+      faults << QString("%1 cut in height (%2 of %3 px): %4")
+                    .arg(w->objectName())
+                    .arg(w->height())
+                    .arg(needed)
+                    .arg(TextOf(w));
     QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
     for (QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
       if (qobject_cast<QAbstractScrollArea*>(p) != nullptr) break;
