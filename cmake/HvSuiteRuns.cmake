@@ -158,10 +158,16 @@ foreach(unit IN LISTS units)
       string(SUBSTRING "${filter}" 1 -1 filter)
       set(name "${TEST_PREFIX}${unit}.part${part}")
     endif()
+    # A case in ALONE takes long: started early on a fresh tree (COST), it
+    # does not run on alone at the end of the run.
+    set(cost "")
+    if(alone_at GREATER -1)
+      set(cost " COST 50")
+    endif()
     string(APPEND script
       "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
-      " LABELS [==[${LABELS}]==] TIMEOUT ${TIMEOUT})\n")
+      " LABELS [==[${LABELS}]==] TIMEOUT ${TIMEOUT}${cost})\n")
   endforeach()
 endforeach()
 

@@ -219,7 +219,8 @@ function(hv_screen_test_parts exe)
   foreach(_part RANGE ${_last})
     set(_case ${A_NAME}.part${_part})
     add_test(NAME ${_case} COMMAND ${_net} ${CMAKE_SOURCE_DIR}/scripts/with-xvfb ${_display} $<TARGET_FILE:${exe}>)
-    set_tests_properties(${_case} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+    # Each part takes ten seconds or more: started early on a fresh tree (COST).
+    set_tests_properties(${_case} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT} COST 50
       ENVIRONMENT "${A_ENVIRONMENT};GTEST_TOTAL_SHARDS=${A_PARTS};GTEST_SHARD_INDEX=${_part}")
     if(A_FIXED_PORTS)
       hv_hold_fixed_ports(${_case})
