@@ -8,6 +8,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/internal/line_blanks.h"
+
 namespace plat {
 namespace {
 
@@ -16,13 +18,11 @@ namespace {
 constexpr uint32_t kPieceUnits = 8192;
 constexpr size_t kMaxResourceBytes = 4u << 20;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
 // A whole decimal integer with optional blanks around it and an optional sign,
 // as the toolkit's conversion takes it; false when it is no such integer or
 // leaves the range of int.
 bool whole_int(const char* p, const char* end, int* out) {
-  while (p < end && is_blank(*p)) ++p;
+  while (p < end && is_line_blank(*p)) ++p;
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   const char* digits = p;
@@ -32,7 +32,7 @@ bool whole_int(const char* p, const char* end, int* out) {
     if (value > static_cast<long long>(INT_MAX) + 1) return false;
   }
   if (p == digits) return false;
-  while (p < end && is_blank(*p)) ++p;
+  while (p < end && is_line_blank(*p)) ++p;
   if (p != end) return false;
   if (negative) value = -value;
   if (value > INT_MAX || value < INT_MIN) return false;
@@ -87,6 +87,11 @@ int desktop_dpi() {
   }
   xcb_disconnect(c);
   return desktop_dpi_in_resources(resources.data(), resources.size());
+}
+
+void keep_desktop_scale_whole() {
+  static const char kRounding[] = "QT_SCALE_FACTOR_ROUNDING_POLICY";
+  if (std::getenv(kRounding) == nullptr && desktop_dpi() > 0) setenv(kRounding, "PassThrough", 0);
 }
 
 }  // namespace plat

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/internal/line_blanks.h"
+
 // How the C library (glibc 2.36) reads a line, and what is decided here where
 // it is unsure or has changed between versions:
 // - blanks are spaces, tabs, carriage returns, vertical tabs and form feeds;
@@ -27,8 +29,6 @@
 namespace plat {
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Whether line[at, end) is word (lower case), in any case when fold.
 bool same_word(const std::string& line, size_t at, size_t end, const char* word, bool fold) {
@@ -64,7 +64,7 @@ size_t word_end(const std::string& line, size_t at) {
 }
 
 size_t skip_blanks(const std::string& line, size_t at) {
-  while (at < line.size() && is_blank(line[at])) ++at;
+  while (at < line.size() && is_line_blank(line[at])) ++at;
   return at;
 }
 
@@ -105,7 +105,7 @@ bool services_list_whole(const std::string& line, size_t at, int* named) {
       continue;
     }
     size_t end = at;
-    while (end < line.size() && !is_blank(line[end]) && line[end] != '[') ++end;
+    while (end < line.size() && !is_line_blank(line[end]) && line[end] != '[') ++end;
     // A service is a library's name ("libnss_files.so.2"): its case counts.
     if (!one_of(line, at, end, kWholeServices, false)) return false;
     ++*named;
@@ -129,13 +129,13 @@ bool name_switch_lists_whole(const std::string& config) {
     size_t at = skip_blanks(line, 0);
     if (at >= line.size() || line[at] == '#') continue;
     size_t end = at;
-    while (end < line.size() && !is_blank(line[end]) && line[end] != ':') ++end;
+    while (end < line.size() && !is_line_blank(line[end]) && line[end] != ':') ++end;
     int* named = same_word(line, at, end, "passwd", true)       ? &passwd_named
                  : same_word(line, at, end, "group", true)      ? &group_named
                  : same_word(line, at, end, "initgroups", true) ? &initgroups_named
                                                                 : nullptr;
     if (named == nullptr) continue;
-    while (end < line.size() && (is_blank(line[end]) || line[end] == ':')) ++end;
+    while (end < line.size() && (is_line_blank(line[end]) || line[end] == ':')) ++end;
     if (!services_list_whole(line, end, named)) return false;
   }
   return passwd_named > 0 && group_named > 0;

@@ -12,18 +12,14 @@ namespace setup {
 namespace {
 // Qt's global factor, multiplied into the scale it takes from the display.
 constexpr char kScaleFactorVariable[] = "QT_SCALE_FACTOR";
-// Qt's rounding of the display's scale, read as the application object starts.
-constexpr char kScaleRoundingVariable[] = "QT_SCALE_FACTOR_ROUNDING_POLICY";
 }  // namespace
 
 void PrepareSetupDisplay() {
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
   QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
-  // A scale the desktop sets (125 %, 150 %) is drawn as it is, not rounded to
-  // a whole one with the texts given in points at the desktop's DPI beside
-  // them; the main program this one starts takes it alike.
-  if (!qEnvironmentVariableIsSet(kScaleRoundingVariable) && plat::desktop_dpi() > 0)
-    qputenv(kScaleRoundingVariable, "PassThrough");
+  // A scale the desktop sets (125 %, 150 %) drawn as it is; the main program
+  // this one starts takes it alike.
+  plat::keep_desktop_scale_whole();
 }
 
 qreal FittingScale(QSize page, qreal scale, QSize area) {

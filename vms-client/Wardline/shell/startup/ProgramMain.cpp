@@ -23,26 +23,14 @@
 #include "util/hvwlog.h"
 #include "widgets/HvWarningDialog.h"
 
-namespace {
-// Qt's rounding of the display's scale (Round, PassThrough, ...), read as the
-// application object starts.
-constexpr char kScaleRoundingVariable[] = "QT_SCALE_FACTOR_ROUNDING_POLICY";
-}  // namespace
-
 void prepareProgramDisplay() {
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
   QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
-  // Left to itself Qt rounds the scale a desktop sets through its DPI to a
-  // whole one (125 % to 100 %, 150 % to 200 %); at 125 % it then sizes the
-  // texts given in points by that DPI while everything else stays at 100 %:
-  // two sizes of text in one window. The desktop's scale is taken whole
-  // instead, every text at 96 DPI within it. Through the environment, so the
-  // browser the program starts (drawn inside the main window) takes the same
-  // scale. A density the display only reports (no desktop setting) is still
-  // rounded: a screen's 100 or 108 DPI is no scale anyone chose. A rounding
-  // the user set stands.
-  if (!qEnvironmentVariableIsSet(kScaleRoundingVariable) && plat::desktop_dpi() > 0)
-    qputenv(kScaleRoundingVariable, "PassThrough");
+  // Left to itself Qt rounds a scale the desktop sets through its DPI (125 %
+  // to 100 %) and sizes the texts given in points by that DPI: two sizes of
+  // text in one window. Taken whole, every text is at 96 DPI within it, and
+  // the browser the program starts (drawn inside the main window) takes it too.
+  plat::keep_desktop_scale_whole();
 }
 
 void applyProgramLook(QApplication& app) {
