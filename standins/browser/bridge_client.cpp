@@ -43,20 +43,33 @@ void BridgeClient::OnGone() {
 
 void BridgeClient::OnText(const QString& text) {
   log_->Write("frame", text);
-  const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+  // As strict as the front end: a frame it does not know, or whose data is
+  // not what its message carries, is refused (logged) and acted on not at all.
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+  const QJsonObject o = doc.object();
   const QString message = o.value("message").toString();
-  const QJsonObject data = o.value("data").toObject();
-  if (message == "loadUrl") {
-    const QUrl url(data.value("url").toString(), QUrl::StrictMode);
-    if (url.isValid()) emit signalLoadUrl(url);
-  } else if (message == "updateFilePath") {
-    file_path_ = data.value("filePath").toString();
-  } else if (message == "reload") {
+  const QJsonValue data = o.value("data");
+  const auto emptyText = [&data] { return data.isString() && data.toString().isEmpty(); };
+  if (err.error != QJsonParseError::NoError || !doc.isObject() || o.size() != 2 || !o.contains("data")) {
+    log_->Write("refused", text);
+  } else if (message == "loadUrl" && data.isObject()) {
+    const QUrl url(data.toObject().value("url").toString(), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) {
+      log_->Write("refused", text);
+      return;
+    }
+    emit signalLoadUrl(url);
+  } else if (message == "updateFilePath" && data.isObject() && data.toObject().value("filePath").isString()) {
+    file_path_ = data.toObject().value("filePath").toString();
+  } else if (message == "reload" && emptyText()) {
     emit signalReload();
-  } else if (message == "close") {
+  } else if (message == "close" && emptyText()) {
     stopped_ = true;
     socket_.close();
     emit signalClose();
+  } else {
+    log_->Write("refused", text);
   }
 }
 

@@ -235,6 +235,10 @@ class ProgramRoad : public ::testing::Test {
     QDir().mkpath(SCREENSHOT_DIR);
   }
   void TearDown() override {
+    // The browser stand-in, as strict as the front end, refused no frame the program sent.
+    for (const QString& line : ReadText(program_ + "/H5/cefclientbasic.frames.log").split('\n', Qt::SkipEmptyParts)) {
+      EXPECT_FALSE(line.startsWith("refused: ")) << line.toStdString();
+    }
     // A failed case may leave the back end: end it by its pid file as the program would.
     QFile pid(program_ + "/server/app.pid");
     if (pid.open(QIODevice::ReadOnly)) {

@@ -1,5 +1,6 @@
 // The browser stand-in on the program's bridge: it connects, logs every frame it
-// receives, sends downloadFile when told, and leaves on "close".
+// receives, refuses (logs) a frame the front end would not take, sends
+// downloadFile when told, and leaves on "close".
 #include <gtest/gtest.h>
 
 #include <QWebSocket>
@@ -40,18 +41,37 @@ class StandinsBrowserBridge : public ::testing::Test {
   QObject peers_;  // owns the accepted sockets; goes first, taking its connections with it
 };
 
-TEST_F(StandinsBrowserBridge, LogsEveryFrameExactly) {
-  const QStringList frames = {
-      R"({"message":"loadUrl", "data":{"url":"https://localhost:8100/index.html#/vms/device?tempKey=1"}})",
-      R"({"message":"updateFilePath", "data":{"filePath":"C:\\Users\\a b\\%1"}})",
-      R"({"message":"reload", "data":""})",
-      "not json\nsecond line",
+TEST_F(StandinsBrowserBridge, LogsEveryFrameExactlyAndRefusesWhatTheFrontEndWouldNot) {
+  struct Frame {
+    const char* text;
+    bool taken;
   };
-  for (const auto& f : frames) peer_->sendTextMessage(f);
-  ASSERT_TRUE(Until([this]() { return LogLines().size() >= 5; }));
+  const Frame frames[] = {
+      {R"({"message":"loadUrl", "data":{"url":"https://localhost:8100/index.html#/vms/device?tempKey=1"}})", true},
+      {R"({"message":"updateFilePath", "data":{"filePath":"C:\\Users\\a b\\%1"}})", true},
+      {R"({"message":"reload", "data":""})", true},
+      {"not json\nsecond line", false},
+      {R"({"message":"refresh", "data":""})", false},
+      {R"({"message":"reload", "data":"now"})", false},
+      {R"({"message":"reload", "data":{}})", false},
+      {R"({"message":"reload"})", false},
+      {R"({"message":"reload", "data":"", "extra":1})", false},
+      {R"({"message":"loadUrl", "data":{"url":"index.html"}})", false},
+      {R"({"message":"loadUrl", "data":"https://localhost:8100/"})", false},
+      {R"({"message":"updateFilePath", "data":{"filePath":7}})", false},
+      {R"({"message":"close", "data":"x"})", false},
+  };
   QStringList want = {"connected"};
-  for (QString f : frames) want.append("frame: " + f.replace('\n', "\\n"));
+  for (const Frame& f : frames) {
+    peer_->sendTextMessage(QString::fromUtf8(f.text));
+    QString line = QString::fromUtf8(f.text).replace('\n', "\\n");
+    want.append("frame: " + line);
+    if (!f.taken) want.append("refused: " + line);
+  }
+  ASSERT_TRUE(Until([&]() { return LogLines().size() >= want.size(); }));
   EXPECT_EQ(LogLines(), want);
+  // A refused close leaves the browser running.
+  EXPECT_EQ(browser_->process().state(), QProcess::Running);
 }
 
 TEST_F(StandinsBrowserBridge, SendsDownloadFileOnCommand) {
