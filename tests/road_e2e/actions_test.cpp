@@ -67,7 +67,12 @@ TEST_F(ActionsRoad, OpenOnTheDownloadNoticeHandsTheDayFolderToTheDesktop) {
   {
     QFile opener(bin + "/xdg-open");
     ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write(QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\n"
+    // As xdg-open does, it takes one argument and refuses a file URL naming
+    // nothing (written down as "refused", with a failing exit).
+    opener.write(QString("#!/bin/bash\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\n"
+                         "path=$(printf '%b' \"$(printf '%s' \"${1#file://}\" | sed 's/%/\\\\x/g')\")\n"
+                         "if [ $# -ne 1 ] || [ \"${1#file://}\" = \"$1\" ] || [ ! -e \"$path\" ]; then\n"
+                         "  echo refused >> '%1.part'; mv '%1.part' '%1'; exit 2\nfi\n"
                          "mv '%1.part' '%1'\n")
                      .arg(record)
                      .toUtf8());
