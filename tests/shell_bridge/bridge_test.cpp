@@ -56,7 +56,8 @@ TEST_F(ShellBridge, SendMessageFramesAreByteExact) {
   };
   const Case cases[] = {
       {"reload", "", R"({"message":"reload", "data":""})"},
-      {"loadUrl", R"({"url":"x"})", R"({"message":"loadUrl", "data":{"url":"x"}})"},
+      {"loadUrl", R"({"url":"https://127.0.0.1:8100/index.html"})",
+       R"({"message":"loadUrl", "data":{"url":"https://127.0.0.1:8100/index.html"}})"},
       // Backslashes arrive doubled as the caller wrote them; a "%1" in a folder stays.
       {"updateFilePath", R"({"filePath":"D:\\Rec %1\\20261213\\"})",
        R"({"message":"updateFilePath", "data":{"filePath":"D:\\Rec %1\\20261213\\"}})"},
