@@ -110,15 +110,17 @@ TEST(MainWindowE2E, StaleBackendOfTheFolderIsEndedBeforeTheProbes) {
   ProgramFolder folder(home);
   qint64 stale = 0;
   ASSERT_TRUE(QProcess::startDetached(folder.Path("server/stub-backend"), {}, folder.Path("server"), &stale));
-  ASSERT_TRUE(WaitForProgram([&] { return QFile(folder.Path("server/app.pid")).size() > 0; }));
-  ASSERT_TRUE(folder.Runs(stale, "server"));
+  ASSERT_TRUE(WaitForProgram([&] { return QFile(folder.Path("server/app.pid")).size() > 0; }))
+      << "the stale back end " << stale << " wrote no app.pid";
+  ASSERT_TRUE(folder.Runs(stale, "server")) << "the stale back end " << stale << " is gone before the start";
   WardlineRun run(home, {}, folder.Program());
-  ASSERT_TRUE(home.WaitForLogText(kShown)) << run.Output().toStdString();
-  QString log = home.LogText();
-  int ended = log.indexOf(QString("back end %1 ended").arg(stale));
-  EXPECT_GE(ended, 0) << log.toStdString();
-  EXPECT_LT(ended, log.indexOf("back end start requested"));
-  EXPECT_FALSE(folder.Runs(stale, "server"));
+  ASSERT_TRUE(home.WaitForLogText(kShown)) << run.Output().toStdString() << home.LogText().toStdString();
+  // Every check names the log: a failure on a loaded runner is read from it.
+  const QString log = home.LogText();
+  const int ended = log.indexOf(QString("back end %1 ended").arg(stale));
+  EXPECT_GE(ended, 0) << "stale " << stale << "\n" << log.toStdString();
+  EXPECT_LT(ended, log.indexOf("back end start requested")) << log.toStdString();
+  EXPECT_FALSE(folder.Runs(stale, "server")) << "stale " << stale << "\n" << log.toStdString();
   EndRun(run);
 }
 
