@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -101,6 +102,21 @@ int64_t LoggedPid(const QString& log, const QString& pattern) {
   return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
 
+// The log's lines of the program's processes (the back end's and the
+// browser's), joined: short enough to stand in a failure message.
+std::string ProcessLines(const QString& log) {
+  QStringList kept;
+  for (const QString& line : log.split('\n')) {
+    if (line.contains("BackendProcess::") || line.contains("BrowserProcess::")) kept << line.trimmed();
+  }
+  return kept.join(" | ").toStdString();
+}
+
+std::string LastLines(const QString& text, int n) {
+  QStringList lines = text.trimmed().split('\n');
+  return lines.mid(std::max(0, static_cast<int>(lines.size()) - n)).join(" | ").toStdString();
+}
+
 // Ends a run the way a session end does, which leaves like the exit path.
 void EndRun(WardlineRun& run) { run.Terminate(); }
 
@@ -114,13 +130,16 @@ TEST(MainWindowE2E, StaleBackendOfTheFolderIsEndedBeforeTheProbes) {
       << "the stale back end " << stale << " wrote no app.pid";
   ASSERT_TRUE(folder.Runs(stale, "server")) << "the stale back end " << stale << " is gone before the start";
   WardlineRun run(home, {}, folder.Program());
-  ASSERT_TRUE(home.WaitForLogText(kShown)) << run.Output().toStdString() << home.LogText().toStdString();
-  // Every check names the log: a failure on a loaded runner is read from it.
+  ASSERT_TRUE(home.WaitForLogText(kShown)) << "not shown; output: " << LastLines(run.Output(), 5)
+                                           << "; log: " << LastLines(home.LogText(), 8);
+  // Every check names what the program logged of its processes: a failure on
+  // a loaded runner is read from those few lines.
   const QString log = home.LogText();
+  const std::string said = "stale " + std::to_string(stale) + "; " + ProcessLines(log);
   const int ended = log.indexOf(QString("back end %1 ended").arg(stale));
-  EXPECT_GE(ended, 0) << "stale " << stale << "\n" << log.toStdString();
-  EXPECT_LT(ended, log.indexOf("back end start requested")) << log.toStdString();
-  EXPECT_FALSE(folder.Runs(stale, "server")) << "stale " << stale << "\n" << log.toStdString();
+  EXPECT_GE(ended, 0) << said;
+  EXPECT_LT(ended, log.indexOf("back end start requested")) << said;
+  EXPECT_FALSE(folder.Runs(stale, "server")) << said;
   EndRun(run);
 }
 
