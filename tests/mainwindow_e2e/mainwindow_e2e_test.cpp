@@ -130,8 +130,8 @@ TEST(MainWindowE2E, StaleBackendOfTheFolderIsEndedBeforeTheProbes) {
       << "the stale back end " << stale << " wrote no app.pid";
   ASSERT_TRUE(folder.Runs(stale, "server")) << "the stale back end " << stale << " is gone before the start";
   WardlineRun run(home, {}, folder.Program());
-  ASSERT_TRUE(home.WaitForLogText(kShown)) << "not shown; output: " << LastLines(run.Output(), 5)
-                                           << "; log: " << LastLines(home.LogText(), 8);
+  ASSERT_TRUE(home.WaitForLogText(kShown))
+      << "not shown; output: " << LastLines(run.Output(), 5) << "; log: " << LastLines(home.LogText(), 8);
   // Every check names what the program logged of its processes: a failure on
   // a loaded runner is read from those few lines.
   const QString log = home.LogText();
@@ -258,8 +258,7 @@ TEST(MainWindowE2E, BrowserIsEmbeddedAndBothProcessesEndAtExit) {
   WardlineHome home;
   ProgramFolder folder(home);
   WardlineRun run(home, {}, folder.Program());
-  ASSERT_TRUE(home.WaitForLogText("embedded, pid"))
-      << home.LogText().toStdString() << run.Output().toStdString();
+  ASSERT_TRUE(home.WaitForLogText("embedded, pid")) << home.LogText().toStdString() << run.Output().toStdString();
   QString log = home.LogText();
   int64_t browser = LoggedPid(log, "browser started, pid (\\d+)");
   EXPECT_EQ(LoggedPid(log, "embedded, pid (\\d+)"), browser);

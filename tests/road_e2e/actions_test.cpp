@@ -38,6 +38,20 @@ QImage Shown(qulonglong window, const QRect& part) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
+// The window's pixels there once two looks in a row agree (not in the middle
+// of being drawn).
+QImage SteadyShown(qulonglong window, const QRect& part) {
+  QImage last;
+  QImage now;
+  WaitForProgram([&] {
+    now = Shown(window, part);
+    const bool steady = !last.isNull() && now == last;
+    last = now;
+    return steady;
+  });
+  return now;
+}
+
 class ActionsRoad : public ProgramRoad {
  protected:
   void StartWindowManager() { ASSERT_TRUE(road::StartWindowManager(&wm_)); }
@@ -110,8 +124,7 @@ TEST_F(ActionsRoad, OpenOnTheDownloadNoticeHandsTheDayFolderToTheDesktop) {
 TEST_F(ActionsRoad, AfterATrayClickMaximiseShowsTheRestoreButtonWhichRestores) {
   ASSERT_NO_FATAL_FAILURE(StartWindowManager());
   DesktopHelper tray(TRAYER, {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
-                              QString::number(kTrayPanelHeight),
-                              "--SetDockType", "true", "--transparent", "false"});
+                              QString::number(kTrayPanelHeight), "--SetDockType", "true", "--transparent", "false"});
   ASSERT_TRUE(tray.Runs());
   ASSERT_TRUE(WaitForProgram([] { return SelectionOwned("_NET_SYSTEM_TRAY_S0"); }));
   std::unique_ptr<WardlineRun> started;
@@ -229,32 +242,41 @@ TEST_F(ActionsRoad, WithoutATrayMinimiseToTrayMinimisesToTheTaskBar) {
   ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));
   WardlineRun& run = *started;
   ASSERT_EQ(WmState(main), "Normal");
+  // Each step needs the one before (a window not minimised cannot come back
+  // from the task bar, an ended program answers nothing): the first miss ends the case.
   // Back from the task bar: a task bar's click asks the window manager to
   // activate the window.
   const auto backFromTheTaskBar = [&] {
     Xdo({"windowactivate", QString::number(main)});
-    EXPECT_EQ(SettledState(main, "Iconic"), "Normal");
-    EXPECT_TRUE(WaitForProgram([&] { return FindWindow(run.Pid(), "Omnel Config Tool") == main; }));
+    ASSERT_EQ(SettledState(main, "Iconic"), "Normal");
+    ASSERT_TRUE(WaitForProgram([&] { return FindWindow(run.Pid(), "Omnel Config Tool") == main; }));
   };
 
   // The exit question, answered with its box "Minimize to tray" ticked.
   ClickTitleButton(main, kCloseFromRight);
   qulonglong question = 0;
-  ASSERT_TRUE(WaitForProgram([&] { return (question = FindWindow(run.Pid(), "Dialog", kQuestionWidth)) != 0; }))
-      << home_.LogText().toStdString();
+  ASSERT_TRUE(WaitForProgram([&] {
+    return (question = FindWindow(run.Pid(), "HvTitleDialog", kQuestionWidth, kQuestionMinHeight)) != 0;
+  })) << home_.LogText().toStdString();
+  // The box's square, left of its text, as drawn before the click: the answer
+  // waits until the click has ticked it, or "Exit" would end the program.
+  const QRect boxSquare(kToTrayBoxX - 30, kToTrayBoxY - 8, 20, 16);
+  StillGeometry(question);
+  const QImage unticked = SteadyShown(question, boxSquare);
   Click(question, kToTrayBoxX, kToTrayBoxY);
   Shot("road-exit-question-to-tray.png");
+  ASSERT_TRUE(WaitForProgram([&] { return Shown(question, boxSquare) != unticked; })) << "the box was not ticked";
   Click(question, kQuestionOkX, Geometry(question).height() - kQuestionOkFromBottom);
-  EXPECT_EQ(SettledState(main, "Normal"), "Iconic") << home_.LogText().toStdString();
-  backFromTheTaskBar();
+  ASSERT_EQ(SettledState(main, "Normal"), "Iconic") << home_.LogText().toStdString();
+  ASSERT_NO_FATAL_FAILURE(backFromTheTaskBar());
 
   // The close button with that choice, and the desktop's close request (Alt+F4).
   ClickTitleButton(main, kCloseFromRight);
-  EXPECT_EQ(SettledState(main, "Normal"), "Iconic") << home_.LogText().toStdString();
-  backFromTheTaskBar();
+  ASSERT_EQ(SettledState(main, "Normal"), "Iconic") << home_.LogText().toStdString();
+  ASSERT_NO_FATAL_FAILURE(backFromTheTaskBar());
   Xdo({"key", "alt+F4"});  // to the active window, through the window manager's binding
-  EXPECT_EQ(SettledState(main, "Normal"), "Iconic") << home_.LogText().toStdString();
-  backFromTheTaskBar();
+  ASSERT_EQ(SettledState(main, "Normal"), "Iconic") << home_.LogText().toStdString();
+  ASSERT_NO_FATAL_FAILURE(backFromTheTaskBar());
 
   // Nothing of this ended the program or hid its window; its page is up.
   EXPECT_EQ(run.Process().state(), QProcess::Running);

@@ -11,8 +11,6 @@ namespace {
 
 using namespace road;
 
-constexpr int kQuestionMinHeight = 150;    // its title band alone is another native window of that width
-
 using ExitKeysRoad = ProgramRoad;
 
 TEST_F(ExitKeysRoad, ReturnOnTheExitQuestionEndsTheProgramItsBackEndAndItsBrowser) {

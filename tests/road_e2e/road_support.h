@@ -74,8 +74,24 @@ inline qulonglong FindWindow(qint64 pid, const QString& title, int width = 0, in
   return 0;
 }
 
-// A left click at a point of a window (window coordinates).
+// Where the window stands once it stands still: the same place in two looks in
+// a row. A window just shown may still be placed by the window manager or
+// laid out again by the program; a click aimed at it meanwhile lands elsewhere.
+inline QRect StillGeometry(qulonglong window) {
+  QRect last;
+  QRect now;
+  WaitForProgram([&] {
+    now = Geometry(window);
+    const bool still = now.isValid() && now == last;
+    last = now;
+    return still;
+  });
+  return now;
+}
+
+// A left click at a point of a window (window coordinates), once it stands still.
 inline void Click(qulonglong window, int x, int y) {
+  StillGeometry(window);
   Xdo({"mousemove", "--window", QString::number(window), QString::number(x), QString::number(y)});
   Xdo({"click", "1"});
 }
@@ -221,7 +237,11 @@ constexpr int kSaveAndRefreshX = 113;                   // "Save and Refresh", o
 constexpr int kDialogWidth = 620;                       // the network-search dialog
 constexpr int kCloseFromRight = 22;                     // centre of btnClose from the window's right edge
 constexpr int kQuestionWidth = 430;                     // the exit question's page (and the running box's)
-constexpr int kNoticeWidth = 600;                       // the download notice
+// The question's window itself: its title band and its page are native
+// windows of that width too, each at another place, so a click aimed by them
+// lands elsewhere (on "Exit", from the page).
+constexpr int kQuestionMinHeight = 150;
+constexpr int kNoticeWidth = 600;      // the download notice
 constexpr int kNoticeMinHeight = 200;  // its title band alone is another native window of that width
 
 class ProgramRoad : public ::testing::Test {
@@ -289,8 +309,7 @@ class ProgramRoad : public ::testing::Test {
   void OpenNetworkSearch(const WardlineRun& run, qulonglong main, qulonglong* dialog) {
     const QRect frame = Geometry(main);
     Click(main, frame.width() - kSettingsButtonFromRight, kTitleButtonY);
-    ASSERT_TRUE(home_.WaitForLogText("Wardline:: settings menu shown"))
-        << home_.LogText().toStdString();
+    ASSERT_TRUE(home_.WaitForLogText("Wardline:: settings menu shown")) << home_.LogText().toStdString();
     const QPoint menu(frame.right() - kSettingsButtonFromRight - 12 - 80, frame.top() + kTitleButtonY - 12 + 24 + 10);
     Xdo({"mousemove", QString::number(menu.x() + kMenuEntryX), QString::number(menu.y() + kMenuFirstEntryY)});
     Xdo({"click", "1"});
