@@ -41,15 +41,7 @@ QImage Shown(qulonglong window, const QRect& part) {
 // The window's pixels there once two looks in a row agree (not in the middle
 // of being drawn).
 QImage SteadyShown(qulonglong window, const QRect& part) {
-  QImage last;
-  QImage now;
-  WaitForProgram([&] {
-    now = Shown(window, part);
-    const bool steady = !last.isNull() && now == last;
-    last = now;
-    return steady;
-  });
-  return now;
+  return TwiceAlike([&] { return Shown(window, part); });
 }
 
 class ActionsRoad : public ProgramRoad {

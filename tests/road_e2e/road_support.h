@@ -74,19 +74,28 @@ inline qulonglong FindWindow(qint64 pid, const QString& title, int width = 0, in
   return 0;
 }
 
-// Where the window stands once it stands still: the same place in two looks in
-// a row. A window just shown may still be placed by the window manager or
-// laid out again by the program; a click aimed at it meanwhile lands elsewhere.
-inline QRect StillGeometry(qulonglong window) {
-  QRect last;
-  QRect now;
+// What look() gives once two looks in a row agree. A window just shown may
+// still be placed by the window manager, laid out again or drawn by the
+// program; what is aimed at it or compared with it meanwhile misses.
+template <typename F>
+auto TwiceAlike(F look) -> decltype(look()) {
+  decltype(look()) last{};
+  decltype(look()) now{};
+  bool looked = false;
   WaitForProgram([&] {
-    now = Geometry(window);
-    const bool still = now.isValid() && now == last;
+    now = look();
+    const bool alike = looked && now == last;
     last = now;
-    return still;
+    looked = true;
+    return alike;
   });
   return now;
+}
+
+// Where the window stands once it stands still: a click aimed at it while it
+// still moves lands elsewhere.
+inline QRect StillGeometry(qulonglong window) {
+  return TwiceAlike([&] { return Geometry(window); });
 }
 
 // A left click at a point of a window (window coordinates), once it stands still.

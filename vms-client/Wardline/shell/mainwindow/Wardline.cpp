@@ -321,6 +321,7 @@ void Wardline::showSizeButtonFor(bool maximized) {
   ui->btnRestore->setVisible(maximized);
   ui->btnMax->setVisible(!maximized);
 }
+
 void Wardline::slotOpenFileButtonClick() {
   // Opened by the desktop, never through a command line built from the folder name.
   ui->btnFileOpen->clearCount();
