@@ -41,6 +41,27 @@ enum DirOwnerFlags : int {
 // could be looked at) and the user who runs the program.
 constexpr size_t kDirPathMax = 4096;
 
+// Why a group's write right on a folder is not the user's alone, where a
+// verdict of others' write rests on the group (DirSafety::group_why).
+enum DirGroupWhy : int {
+  kDirGroupNotJudged = 0,       // no group write was judged
+  kDirGroupNotPrimary = 1,      // the group is not the user's primary group
+  kDirGroupSharedPrimary = 2,   // another account (detail: its name) has it as its primary group
+  kDirGroupOtherMember = 3,     // a line of the group lists another member (detail: the name)
+  kDirGroupNameShared = 4,      // another account has the user's name too (detail: the name)
+  kDirGroupNoLine = 5,          // the group list has no line of the group
+  kDirGroupUserUnlisted = 6,    // the account list lacks the user: it is not every account
+  kDirGroupSourceNotWhole = 7,  // the name service names a source that does not list all its
+                                // entries (detail: the database and the source, "group: ldap")
+  kDirGroupConfigUnread = 8,    // the name service's configuration cannot be read as the C library
+                                // reads it, or gives no source (detail: what and where)
+  kDirGroupUserDbNotWhole = 9,  // a user-database service behind systemd is not known to list all
+                                // its records (detail: the service's name)
+  kDirGroupListUnread = 10,     // the account or group list could not be read (detail: why)
+  kDirGroupAcl = 11,            // an access ACL names other users or groups, or is not understood
+  kDirGroupOwnUnread = 12,      // the user's own account could not be read
+};
+
 struct DirSafety {
   int verdict = kDirUnreadable;
   uint32_t owner = 0;
@@ -49,6 +70,11 @@ struct DirSafety {
   // The folder above that the verdict is about (kDirParentOtherOwner,
   // kDirParentOpenToOthers); owner and mode are then its own. Empty otherwise.
   char folder[kDirPathMax] = {};
+  // Where others' write rests on a group's write right: the group and why it
+  // is not the user's alone (DirGroupWhy), with the name it is about.
+  uint32_t group = 0;
+  int group_why = kDirGroupNotJudged;
+  char group_detail[256] = {};
 };
 
 // Looks at the folder path (flags: DirOwnerFlags). HV_PLAT_OK for a private
