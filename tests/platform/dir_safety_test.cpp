@@ -758,7 +758,9 @@ TEST(PlatformDirSafety, TheNameServiceFileIsReadAsTheCLibraryReadsIt) {
     if (c.why == kWhole) {
       EXPECT_EQ(r, HV_PLAT_OK);
       EXPECT_EQ(found.group_why, plat::kDirGroupNotJudged);
+      // The lists are enumerated where they are whole.
       EXPECT_EQ(tree.source.accounts_reads, 1);
+      EXPECT_EQ(tree.source.lines_reads, 1);
       continue;
     }
     EXPECT_EQ(r, HV_PLAT_UNSAFE_DIR);
@@ -768,7 +770,8 @@ TEST(PlatformDirSafety, TheNameServiceFileIsReadAsTheCLibraryReadsIt) {
     EXPECT_EQ(found.group_why, c.why);
     const bool at_file = c.detail[0] == ' ' || c.detail[0] == ':';
     EXPECT_EQ(std::string(found.group_detail), at_file ? "/etc/nsswitch.conf" + c.detail : c.detail);
-    // Refused before any list was asked for.
+    // Refused before any list was asked for: an enumeration with no source
+    // at all has crashed the C library (setgrent).
     EXPECT_EQ(tree.source.accounts_reads, 0);
     EXPECT_EQ(tree.source.lines_reads, 0);
     EXPECT_EQ(tree.source.user_db_reads, 0);

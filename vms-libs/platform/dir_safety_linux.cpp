@@ -156,28 +156,32 @@ std::string last_error_words() {
   return error_text(last_error(), text, sizeof text);
 }
 
-// Whether a folder's group bits are its owning group's right alone. With an
-// extended access ACL they are the ACL's mask, the most any named user or group
-// may do, so the owning group's members are no longer the only writers; an
-// ACL that could not be read or understood is no proof there is none.
-GroupWhy group_bits_are_the_groups(int fd, const std::string& folder, DirSafetySource& source) {
+// Whether a folder's group bits are its owning group's right alone; if not,
+// why_not says why. With an extended access ACL they are the ACL's mask, the
+// most any named user or group may do, so the owning group's members are no
+// longer the only writers; an ACL that could not be read or understood is no
+// proof there is none.
+bool group_bits_are_the_groups(int fd, const std::string& folder, DirSafetySource& source, GroupWhy* why_not) {
   std::vector<unsigned char> acl;
   // A failure that keeps no error of its own must not pass for an older ENODATA.
   clear_last_error();
   if (source.AccessAcl(fd, folder.c_str(), &acl) != HV_PLAT_OK) {
     const int err = last_error();
-    if (err == ENODATA || err == EOPNOTSUPP) return GroupWhy{};
-    return group_why(kDirGroupAcl, "it cannot be read: " + last_error_words());
+    if (err == ENODATA || err == EOPNOTSUPP) return true;
+    *why_not = group_why(kDirGroupAcl, "it cannot be read: " + last_error_words());
+    return false;
   }
   switch (acl_look(acl)) {
     case kAclOfTheModeAlone:
-      return GroupWhy{};
+      return true;
     case kAclExtended:
-      return group_why(kDirGroupAcl, "it names other users or groups");
+      *why_not = group_why(kDirGroupAcl, "it names other users or groups");
+      return false;
     case kAclNotUnderstood:
       break;
   }
-  return group_why(kDirGroupAcl, "it is not understood");
+  *why_not = group_why(kDirGroupAcl, "it is not understood");
+  return false;
 }
 
 // What one take reads of the accounts and groups, each at most once: a take
@@ -187,8 +191,8 @@ class AccountLists {
  public:
   AccountLists(DirSafetySource& source, uid_t user) : source_(source), user_(user) {}
 
-  // Whether a group's write right reaches no one but the user, and if not why:
-  // it is the user's primary group (a private user group, as a umask of 002
+  // Whether a group's write right reaches no one but the user (if not,
+  // why_not says why): it is the user's primary group (a private user group, as a umask of 002
   // leaves folders writable by it), no other account has it as its primary
   // group (a shared "users" group lists none of them), and no line of the group
   // lists another member, nor the user's name while another account has it too
@@ -196,7 +200,15 @@ class AccountLists {
   // check of a key file's path on Debian counts the same accounts. The lists
   // must be whole: any that could not be read, or that comes from a source
   // that does not list all its entries, refuses.
-  GroupWhy GroupIsUsersOwn(gid_t gid) {
+  bool GroupIsUsersOwn(gid_t gid, GroupWhy* why_not) {
+    *why_not = Judge(gid);
+    return why_not->why == kDirGroupNotJudged;
+  }
+
+ private:
+  enum Read { kUnread, kRead, kFailed };
+
+  GroupWhy Judge(gid_t gid) {
     if (!ReadOwn()) return own_why_;
     if (own_.gid != gid) return group_why(kDirGroupNotPrimary, own_.name);
     if (!ReadLists()) return lists_why_;
@@ -225,9 +237,6 @@ class AccountLists {
     }
     return group_found ? GroupWhy{} : group_why(kDirGroupNoLine, "");
   }
-
- private:
-  enum Read { kUnread, kRead, kFailed };
 
   bool ReadOwn() {
     if (own_read_ == kUnread) {
@@ -311,9 +320,10 @@ struct Walk {
 bool open_to_others(int fd, const std::string& folder, const struct stat& st, Walk& walk) {
   if ((st.st_mode & S_IWOTH) != 0) return true;
   if ((st.st_mode & S_IWGRP) == 0) return false;
-  GroupWhy why = walk.lists.GroupIsUsersOwn(st.st_gid);
-  if (why.why == kDirGroupNotJudged) why = group_bits_are_the_groups(fd, folder, walk.source);
-  if (why.why == kDirGroupNotJudged) return false;
+  GroupWhy why;
+  if (walk.lists.GroupIsUsersOwn(st.st_gid, &why) && group_bits_are_the_groups(fd, folder, walk.source, &why)) {
+    return false;
+  }
   DirSafety* found = walk.found;
   found->group = st.st_gid;
   found->group_why = why.why;
