@@ -305,6 +305,13 @@ struct SafetyTree {
   bool ok = false;
 };
 
+// Takes the data folder top/data of a tree, through the tree's source.
+int SafetyTakeBelowTop(SafetyTree& tree, plat::DirSafety* found) {
+  plat::ScopedDirSafetySource with_accounts(&tree.source);
+  char resolved[plat::kDirPathMax];
+  return plat::dir_take_private_resolved((tree.top + "/data").c_str(), resolved, sizeof resolved, found);
+}
+
 // A folder for stores taken with its path resolved: links on the way to it
 // (a home reached through a link, the folder itself a link to a private
 // folder) are followed once and the stores get the path without them. Every
@@ -750,11 +757,8 @@ TEST(PlatformDirSafety, TheNameServiceFileIsReadAsTheCLibraryReadsIt) {
     ASSERT_TRUE(tree.ok);
     tree.source.config = c.config;
     tree.source.config_errno = c.config_errno;
-    plat::ScopedDirSafetySource with_accounts(&tree.source);
-    const std::string data = tree.top + "/data";
-    char resolved[plat::kDirPathMax];
     plat::DirSafety found;
-    const int r = plat::dir_take_private_resolved(data.c_str(), resolved, sizeof resolved, &found);
+    const int r = SafetyTakeBelowTop(tree, &found);
     if (c.why == kWhole) {
       EXPECT_EQ(r, HV_PLAT_OK);
       EXPECT_EQ(found.group_why, plat::kDirGroupNotJudged);
@@ -775,7 +779,7 @@ TEST(PlatformDirSafety, TheNameServiceFileIsReadAsTheCLibraryReadsIt) {
     EXPECT_EQ(tree.source.accounts_reads, 0);
     EXPECT_EQ(tree.source.lines_reads, 0);
     EXPECT_EQ(tree.source.user_db_reads, 0);
-    EXPECT_FALSE(safefs::exists(data));
+    EXPECT_FALSE(safefs::exists(tree.top + "/data"));
   }
 }
 
@@ -841,11 +845,8 @@ TEST(PlatformDirSafety, BehindSystemdOnlyUserDatabaseServicesThatListAllTheirRec
     if (c.config != nullptr) tree.source.config = c.config;
     tree.source.user_db = c.services;
     tree.source.user_db_errno = c.services_errno;
-    plat::ScopedDirSafetySource with_accounts(&tree.source);
-    const std::string data = tree.top + "/data";
-    char resolved[plat::kDirPathMax];
     plat::DirSafety found;
-    const int r = plat::dir_take_private_resolved(data.c_str(), resolved, sizeof resolved, &found);
+    const int r = SafetyTakeBelowTop(tree, &found);
     EXPECT_EQ(tree.source.user_db_reads, c.config == kFilesAlone ? 0 : 1);
     EXPECT_EQ(found.group_why, c.why);
     EXPECT_STREQ(found.group_detail, c.detail);
@@ -858,7 +859,7 @@ TEST(PlatformDirSafety, BehindSystemdOnlyUserDatabaseServicesThatListAllTheirRec
     EXPECT_EQ(found.group, tree.group);
     // Refused before the lists were enumerated.
     EXPECT_EQ(tree.source.accounts_reads, 0);
-    EXPECT_FALSE(safefs::exists(data));
+    EXPECT_FALSE(safefs::exists(tree.top + "/data"));
   }
 }
 
@@ -979,10 +980,8 @@ TEST(PlatformDirSafety, ARefusedGroupWriteSaysWhichGroupAndWhy) {
           source.user_has_account = false;
           break;
       }
-      plat::ScopedDirSafetySource with_accounts(&source);
-      char resolved[plat::kDirPathMax];
       plat::DirSafety found;
-      EXPECT_EQ(plat::dir_take_private_resolved(data.c_str(), resolved, sizeof resolved, &found), HV_PLAT_UNSAFE_DIR);
+      EXPECT_EQ(SafetyTakeBelowTop(tree, &found), HV_PLAT_UNSAFE_DIR);
       EXPECT_EQ(found.verdict, above ? plat::kDirParentOpenToOthers : plat::kDirOpenToOthers);
       EXPECT_EQ(std::string(found.folder), above ? tree.top : "");
       EXPECT_EQ(found.group, c.why == plat::kDirGroupNotJudged ? 0u : tree.group);
