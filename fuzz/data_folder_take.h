@@ -39,6 +39,10 @@ class UserAloneInGroup : public plat::SystemDirSafetySource {
     *text = config;
     return HV_PLAT_OK;
   }
+  int UserDbServices(std::vector<std::string>* out) override {
+    *out = user_db;
+    return HV_PLAT_OK;
+  }
   // The folder above has acl; no other folder has one.
   int AccessAcl(int fd, const char* folder, std::vector<unsigned char>* value) override {
     if (!acl_given || above != folder) return plat::result_from_errno(ENODATA);
@@ -49,6 +53,7 @@ class UserAloneInGroup : public plat::SystemDirSafetySource {
   plat::DirAccount self;
   std::string above;  // with every link resolved
   std::string config = "passwd: files\ngroup: files\n";
+  std::vector<std::string> user_db;  // the user database's services
   bool acl_given = false;
   std::vector<unsigned char> acl;
 };

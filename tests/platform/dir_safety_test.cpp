@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -234,6 +235,12 @@ class SafetyAccounts : public plat::SystemDirSafetySource {
     *text = config;
     return HV_PLAT_OK;
   }
+  int UserDbServices(std::vector<std::string>* out) override {
+    ++user_db_reads;
+    if (user_db_errno != 0) return plat::result_from_errno(user_db_errno);
+    *out = user_db;
+    return HV_PLAT_OK;
+  }
   int AccessAcl(int fd, const char* folder, std::vector<unsigned char>* value) override {
     if (acl_folder != folder) return SystemDirSafetySource::AccessAcl(fd, folder, value);
     if (acl_errno != 0) return plat::result_from_errno(acl_errno);
@@ -255,6 +262,12 @@ class SafetyAccounts : public plat::SystemDirSafetySource {
   int accounts_reads = 0;
   int lines_reads = 0;
   int config_reads = 0;
+  // The user database's services: those of a Debian 12 system with
+  // systemd-userdbd running.
+  std::vector<std::string> user_db = {"io.systemd.DynamicUser", "io.systemd.Multiplexer",
+                                      "io.systemd.NameServiceSwitch", "io.systemd.DropIn"};
+  int user_db_errno = 0;
+  int user_db_reads = 0;
   std::string acl_folder;  // the folder whose ACL is given
   std::vector<unsigned char> acl;
   int acl_errno = 0;  // the given ACL's read fails with this
@@ -291,6 +304,13 @@ struct SafetyTree {
   SafetyAccounts source;
   bool ok = false;
 };
+
+// Takes the data folder top/data of a tree, through the tree's source.
+int SafetyTakeBelowTop(SafetyTree& tree, plat::DirSafety* found) {
+  plat::ScopedDirSafetySource with_accounts(&tree.source);
+  char resolved[plat::kDirPathMax];
+  return plat::dir_take_private_resolved((tree.top + "/data").c_str(), resolved, sizeof resolved, found);
+}
 
 // A folder for stores taken with its path resolved: links on the way to it
 // (a home reached through a link, the folder itself a link to a private
@@ -513,13 +533,12 @@ TEST(PlatformDirSafety, AResolvedFolderIsJudgedWithEveryFolderAboveIt) {
   EXPECT_STREQ(resolved, "");
 }
 
-// Group write passes only when the lists it is judged by are whole: every
-// service the name service switch names for accounts and groups lists all its
-// entries (a directory service that answers look-ups alone, or a module that
-// cannot be loaded, hides accounts that may hold the group), and the user's
-// name, when a group line lists it, is no other account's too. The data
-// folder itself is judged by the same rule: one of the user's private group
-// is taken and narrowed. The ordinary homes start whatever the lists say.
+// Group write passes only when the lists it is judged by are whole (how the
+// name service's configuration is read has a table of its own below), and the
+// user's name, when a group line lists it, is no other account's too. The
+// data folder itself is judged by the same rule: one of the user's private
+// group is taken and narrowed. The ordinary homes start whatever the lists
+// say.
 TEST(PlatformDirSafety, GroupWritePassesOnlyWithWholeListsAndANameOfTheUsersOwn) {
   // Which folder is 0775 (the rest are 0755): top, above the data folder to
   // make; or the data folder, which stands already. kTopPrivate: top is 0700.
@@ -542,50 +561,6 @@ TEST(PlatformDirSafety, GroupWritePassesOnlyWithWholeListsAndANameOfTheUsersOwn)
     int verdict;
   } cases[] = {
       {"Debian's configuration: files and systemd", nullptr, 0, kTopGroup, kAlone, HV_PLAT_OK, plat::kDirPrivate},
-      {"files alone", "passwd: files\ngroup: files\n", 0, kTopGroup, kAlone, HV_PLAT_OK, plat::kDirPrivate},
-      {"action items name no service",
-       "passwd: files [NOTFOUND=return] systemd\ngroup: files [ !UNAVAIL = return ]systemd [SUCCESS=merge]\n", 0,
-       kTopGroup, kAlone, HV_PLAT_OK, plat::kDirPrivate},
-      {"comments, blank lines, tabs, line ends of two bytes, no colon",
-       "# passwd: ldap\n\n   # group: sss\npasswd:\tfiles\r\ngroup files systemd\r\ninitgroups:files", 0, kTopGroup,
-       kAlone, HV_PLAT_OK, plat::kDirPrivate},
-      {"a directory service for accounts", "passwd: files sss\ngroup: files\n", 0, kTopGroup, kAlone,
-       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"a directory service for groups", "passwd: files systemd\ngroup: files ldap\n", 0, kTopGroup, kAlone,
-       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"a directory service for the groups given at login",
-       "passwd: files\ngroup: files\ninitgroups: files [NOTFOUND=return] winbind\n", 0, kTopGroup, kAlone,
-       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"NIS", "passwd: nis files\ngroup: files\n", 0, kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR,
-       plat::kDirParentOpenToOthers},
-      {"compat, whose + lines take in another service", "passwd: compat\ngroup: compat\n", 0, kTopGroup, kAlone,
-       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"a module that cannot be loaded", "passwd: files nosuchmodule\ngroup: files\n", 0, kTopGroup, kAlone,
-       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"a module's name in another case", "passwd: Files\ngroup: files\n", 0, kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR,
-       plat::kDirParentOpenToOthers},
-      {"the configuration cannot be read", nullptr, kUnreadable, kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR,
-       plat::kDirParentOpenToOthers},
-      {"no configuration", nullptr, ENOENT, kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"an empty configuration", "", 0, kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"no line for groups", "passwd: files\nhosts: files dns\n", 0, kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR,
-       plat::kDirParentOpenToOthers},
-      {"a later line for accounts names a directory service", "passwd: files\ngroup: files\npasswd: ldap\n", 0,
-       kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"an earlier line for accounts names a directory service", "passwd: ldap\ngroup: files\npasswd: files\n", 0,
-       kTopGroup, kAlone, HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"a line without a colon names a directory service", "passwd files ldap\ngroup: files\n", 0, kTopGroup, kAlone,
-       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"the database's name in capitals", "passwd: files\ngroup: files\nGROUP: sss\n", 0, kTopGroup, kAlone,
-       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"a '#' after a service starts no comment", "passwd: files # ldap\ngroup: files\n", 0, kTopGroup, kAlone,
-       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"an action item left open", "passwd: files [NOTFOUND=return\ngroup: files\n", 0, kTopGroup, kAlone,
-       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"an action item before any service", "passwd: [NOTFOUND=return] files\ngroup: files\n", 0, kTopGroup, kAlone,
-       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
-      {"an action item of an unknown status", "passwd: files [FOUND=return]\ngroup: files\n", 0, kTopGroup, kAlone,
-       HV_PLAT_UNSAFE_DIR, plat::kDirParentOpenToOthers},
       {"the user's name another account's too", nullptr, 0, kTopGroup, kNameShared, HV_PLAT_UNSAFE_DIR,
        plat::kDirParentOpenToOthers},
       {"the user's name another account's too, the group listing no one", nullptr, 0, kTopGroup, kNameSharedBare,
@@ -653,6 +628,400 @@ TEST(PlatformDirSafety, GroupWritePassesOnlyWithWholeListsAndANameOfTheUsersOwn)
       EXPECT_FALSE(safefs::exists(data));
     }
   }
+}
+
+// The name service's configuration as this system's C library (glibc 2.36)
+// reads it, each reading measured with scripts/nss-reading (the sources a
+// look-up asks, with the file loaded over /etc/nsswitch.conf): group write
+// passes only when it asks "files" and "systemd" alone for passwd, group and
+// initgroups, reading every line in every locale. A refusal comes before any
+// list is enumerated (with no source at all the C library's enumeration runs
+// with none) and says why.
+TEST(PlatformDirSafety, TheNameServiceFileIsReadAsTheCLibraryReadsIt) {
+  using namespace std::string_literals;
+  const int kWhole = plat::kDirGroupNotJudged;
+  const int kNotWhole = plat::kDirGroupSourceNotWhole;
+  const int kUnread = plat::kDirGroupConfigUnread;
+  const std::string drops =
+      ": an action item the C library cannot read, so it ignores the whole file and has no "
+      "source for accounts and groups";
+  const struct {
+    const char* reading;  // what the C library asks, as measured
+    std::string config;
+    int config_errno;  // the configuration's read fails with this
+    int why;
+    std::string detail;  // after "/etc/nsswitch.conf" where it starts with " " or ":"
+  } cases[] = {
+      {"Debian's own: files, systemd", kDebianNameSwitch, 0, kWhole, ""},
+      {"files alone", "passwd: files\ngroup: files\n", 0, kWhole, ""},
+      {"the last line of a database counts: passwd files", "passwd: ldap\ngroup: files\npasswd: files\n", 0, kWhole,
+       ""},
+      {"a name in capitals is no database: group files", "passwd: files\ngroup: files\nGROUP: sss\n", 0, kWhole, ""},
+      {"a last line with no line end is not read: group files", "passwd: files\ngroup: files\ngroup: ldap", 0, kWhole,
+       ""},
+      {"lines whose name begins with '#' or holds one are skipped",
+       "#group: ldap\n  # passwd: ldap\npasswd#x: ldap\npasswd: files\ngroup: files\n", 0, kWhole, ""},
+      {"a line of no database of the C library's is not read, a '[' left open in it too",
+       "passwd: files\ngroup: files\nsudoers: files [\n", 0, kWhole, ""},
+      {"blanks of five kinds, no colon, several colons", "passwd\tfiles\vsystemd\r\ngroup ::files\fsystemd\n\n \t \n",
+       0, kWhole, ""},
+      {"action items name no source, in any case and with blanks",
+       "passwd: files [NOTFOUND=return] systemd\ngroup: files [ !UNAVAIL = return ]systemd [SUCCESS=Merge "
+       "notfound=CONTINUE]\n",
+       0, kWhole, ""},
+      {"a hosts line that begins with an action item leaves hosts empty, the rest is read",
+       "passwd: files\ngroup: files\nhosts: [NOTFOUND=return] dns\n", 0, kWhole, ""},
+      {"a hosts line is read up to a '[' right after an action item",
+       "passwd: files\ngroup: files\nhosts: files [NOTFOUND=return] [BOGUS\n", 0, kWhole, ""},
+      {"initgroups of its own", "passwd: files\ngroup: files systemd\ninitgroups: files\n", 0, kWhole, ""},
+      // A source that does not list all its entries, or one that cannot be loaded.
+      {"a directory service for accounts", "passwd: files sss\ngroup: files\n", 0, kNotWhole, "passwd: sss"},
+      {"a directory service for groups", "passwd: files systemd\ngroup: files ldap\n", 0, kNotWhole, "group: ldap"},
+      {"a directory service for the groups given at login",
+       "passwd: files\ngroup: files\ninitgroups: files [NOTFOUND=return] winbind\n", 0, kNotWhole,
+       "initgroups: winbind"},
+      {"NIS", "passwd: nis files\ngroup: files\n", 0, kNotWhole, "passwd: nis"},
+      {"compat, whose + lines take in another service", "passwd: compat\ngroup: compat\n", 0, kNotWhole,
+       "passwd: compat"},
+      {"a module that cannot be loaded", "passwd: files nosuchmodule\ngroup: files\n", 0, kNotWhole,
+       "passwd: nosuchmodule"},
+      {"a module's name in another case", "passwd: Files\ngroup: files\n", 0, kNotWhole, "passwd: Files"},
+      {"a later line of a database", "passwd: files\ngroup: files\npasswd: ldap\n", 0, kNotWhole, "passwd: ldap"},
+      {"a line with no colon", "passwd files ldap\ngroup: files\n", 0, kNotWhole, "passwd: ldap"},
+      {"a '#' after a source is a source: files, #, ldap", "passwd: files # ldap\ngroup: files\n", 0, kNotWhole,
+       "passwd: #"},
+      {"a '#' within a source is part of it", "passwd: files\ngroup: files#ldap\n", 0, kNotWhole, "group: files#ldap"},
+      {"a ':' within a source is part of it", "passwd: files\ngroup: files:ldap\n", 0, kNotWhole, "group: files:ldap"},
+      {"a lone ']' is a source", "passwd: files ] ldap\ngroup: files\n", 0, kNotWhole, "passwd: ]"},
+      {"an action item within a word parts it: fi, les", "passwd: fi[NOTFOUND=return]les\ngroup: files\n", 0, kNotWhole,
+       "passwd: fi"},
+      // No source for passwd or group.
+      {"an empty last group line: none", "passwd: files\ngroup: files\ngroup:\n", 0, kUnread,
+       " line 3: the last group line names no source, so there is none"},
+      {"a passwd line of its name alone: none", "passwd: files\ngroup: files\npasswd\n", 0, kUnread,
+       " line 3: the last passwd line names no source, so there is none"},
+      {"an empty initgroups line: none", "passwd: files\ngroup: files\ninitgroups:\t\n", 0, kUnread,
+       " line 3: the last initgroups line names no source, so there is none"},
+      {"a line that begins with an action item: none", "passwd: [NOTFOUND=return] files\ngroup: files\n", 0, kUnread,
+       " line 1: a '[' where a source is expected, so the C library reads the passwd line only up to it"},
+      {"a last line that begins with an action item: none",
+       "group: files\ngroup: [NOTFOUND=return] files\npasswd: "
+       "files\n",
+       0, kUnread, " line 2: a '[' where a source is expected, so the C library reads the group line only up to it"},
+      {"a '[' right after an action item: the rest unread",
+       "passwd: files [NOTFOUND=return] [UNAVAIL=return] ldap\ngroup: files\n", 0, kUnread,
+       " line 1: a '[' where a source is expected, so the C library reads the passwd line only up to it"},
+      {"no group line: a default of the C library's", "passwd: files\nhosts: files dns\n", 0, kUnread,
+       " has no group line, so the C library takes a default of its own"},
+      {"a passwd line with no line end: a default", "group: files\npasswd: files", 0, kUnread,
+       " has no passwd line, so the C library takes a default of its own"},
+      {"an empty file: defaults", "", 0, kUnread, " has no passwd line, so the C library takes a default of its own"},
+      {"a NUL byte ends a line: group files", "passwd: files\ngroup: files\0 ldap\n"s, 0, kUnread,
+       " line 2: a NUL byte, where the C library stops reading the line"},
+      {"the file cannot be read", kDebianNameSwitch, EACCES, kUnread, " cannot be read: EACCES (Permission denied)"},
+      {"no file", kDebianNameSwitch, ENOENT, kUnread, " cannot be read: ENOENT (No such file or directory)"},
+      // An action item the C library cannot read drops the whole file: no source at all.
+      {"an action item left open", "passwd: files [NOTFOUND=return\ngroup: files\n", 0, kUnread, " line 1" + drops},
+      {"a line end within an action item", "passwd: files [NOTFOUND=return\n] ldap\ngroup: files\n", 0, kUnread,
+       " line 1" + drops},
+      {"an unknown status", "passwd: files\ngroup: files [BOGUS=return]\n", 0, kUnread, " line 2" + drops},
+      {"a status with more to it", "passwd: files\ngroup: files [NOTFOUNDX=return] systemd\n", 0, kUnread,
+       " line 2" + drops},
+      {"an empty action item", "passwd: files\ngroup: files []\n", 0, kUnread, " line 2" + drops},
+      {"a blank after '!'", "passwd: files\ngroup: files [! NOTFOUND=return] systemd\n", 0, kUnread, " line 2" + drops},
+      {"a tab after '!'", "passwd: files\ngroup: files [!\tNOTFOUND=return] systemd\n", 0, kUnread, " line 2" + drops},
+      {"a status with no action", "passwd: files [TRYAGAIN] systemd\ngroup: files\n", 0, kUnread, " line 1" + drops},
+      {"a comma between items", "passwd: files [NOTFOUND=return,UNAVAIL=return] systemd\ngroup: files\n", 0, kUnread,
+       " line 1" + drops},
+      {"a '!' right after an action", "passwd: files [NOTFOUND=return!UNAVAIL=return] systemd\ngroup: files\n", 0,
+       kUnread, " line 1" + drops},
+      {"an action item within one", "passwd: files [[NOTFOUND=return]] systemd\ngroup: files\n", 0, kUnread,
+       " line 1" + drops},
+      {"in a hosts line", "passwd: files\ngroup: files\nhosts: files [\n", 0, kUnread, " line 3" + drops},
+      {"in a line a later one overrides", "passwd: files [BOGUS=x]\npasswd: files\ngroup: files\n", 0, kUnread,
+       " line 1" + drops},
+      // Measured with a Turkish locale (tr_TR.UTF-8), whose small i is not the capital I's.
+      {"an action with a small i: no source at all in Turkish",
+       "passwd: files [NOTFOUND=continue] systemd\ngroup: files\n", 0, kUnread,
+       " line 1: an action word with a small i, which the C library cannot read under a Turkish locale, where it "
+       "then ignores the whole file"},
+      {"a status with a small i", "passwd: files\ngroup: files\nhosts: files [unavail=return] dns\n", 0, kUnread,
+       " line 3: an action word with a small i, which the C library cannot read under a Turkish locale, where it "
+       "then ignores the whole file"},
+      {"the capital I reads in every locale", "passwd: files [UNAVAIL=CONTINUE] systemd\ngroup: files\n", 0, kWhole,
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reading);
+    SafetyTree tree(0775);
+    ASSERT_TRUE(tree.ok);
+    tree.source.config = c.config;
+    tree.source.config_errno = c.config_errno;
+    plat::DirSafety found;
+    const int r = SafetyTakeBelowTop(tree, &found);
+    if (c.why == kWhole) {
+      EXPECT_EQ(r, HV_PLAT_OK);
+      EXPECT_EQ(found.group_why, plat::kDirGroupNotJudged);
+      // The lists are enumerated where they are whole.
+      EXPECT_EQ(tree.source.accounts_reads, 1);
+      EXPECT_EQ(tree.source.lines_reads, 1);
+      continue;
+    }
+    EXPECT_EQ(r, HV_PLAT_UNSAFE_DIR);
+    EXPECT_EQ(found.verdict, plat::kDirParentOpenToOthers);
+    EXPECT_EQ(std::string(found.folder), tree.top);
+    EXPECT_EQ(found.group, tree.group);
+    EXPECT_EQ(found.group_why, c.why);
+    const bool at_file = c.detail[0] == ' ' || c.detail[0] == ':';
+    EXPECT_EQ(std::string(found.group_detail), at_file ? "/etc/nsswitch.conf" + c.detail : c.detail);
+    // Refused before any list was asked for: an enumeration with no source
+    // at all has crashed the C library (setgrent).
+    EXPECT_EQ(tree.source.accounts_reads, 0);
+    EXPECT_EQ(tree.source.lines_reads, 0);
+    EXPECT_EQ(tree.source.user_db_reads, 0);
+    EXPECT_FALSE(safefs::exists(tree.top + "/data"));
+  }
+}
+
+// With "systemd" a source of passwd, group or initgroups, its user database's
+// services are sources too (nss-systemd asks every one in /run/systemd/userdb):
+// group write passes only when each is one of systemd's own known to list all
+// its records. One that answers look-ups alone (systemd-machined's, or another
+// program's) refuses as a source that does not list its entries would; without
+// "systemd" the folder is not asked.
+TEST(PlatformDirSafety, BehindSystemdOnlyUserDatabaseServicesThatListAllTheirRecordsPass) {
+  const std::vector<std::string> userdbd = {"io.systemd.DynamicUser", "io.systemd.Multiplexer",
+                                            "io.systemd.NameServiceSwitch", "io.systemd.DropIn"};
+  const auto with = [&userdbd](const char* service) {
+    std::vector<std::string> services = userdbd;
+    services.insert(services.begin() + 1, service);
+    return services;
+  };
+  const char* const kFilesAlone = "passwd: files\ngroup: files\n";
+  const struct {
+    const char* name;
+    const char* config;  // nullptr: Debian's own
+    std::vector<std::string> services;
+    int services_errno;
+    int why;
+    const char* detail;
+  } cases[] = {
+      {"no user database", nullptr, {}, 0, plat::kDirGroupNotJudged, ""},
+      {"systemd-userdbd's services", nullptr, userdbd, 0, plat::kDirGroupNotJudged, ""},
+      {"the service manager's dynamic users alone",
+       nullptr,
+       {"io.systemd.DynamicUser"},
+       0,
+       plat::kDirGroupNotJudged,
+       ""},
+      {"systemd-homed's users", nullptr, with("io.systemd.Home"), 0, plat::kDirGroupNotJudged, ""},
+      {"systemd-machined's container users", nullptr, with("io.systemd.Machine"), 0, plat::kDirGroupUserDbNotWhole,
+       "io.systemd.Machine"},
+      {"another program's service", nullptr, with("com.example.Directory"), 0, plat::kDirGroupUserDbNotWhole,
+       "com.example.Directory"},
+      {"a name of systemd's in another case",
+       nullptr,
+       {"io.systemd.home"},
+       0,
+       plat::kDirGroupUserDbNotWhole,
+       "io.systemd.home"},
+      {"systemd for accounts alone", "passwd: files systemd\ngroup: files\n", with("com.example.Directory"), 0,
+       plat::kDirGroupUserDbNotWhole, "com.example.Directory"},
+      {"systemd for the groups given at login alone", "passwd: files\ngroup: files\ninitgroups: files systemd\n",
+       with("com.example.Directory"), 0, plat::kDirGroupUserDbNotWhole, "com.example.Directory"},
+      {"the folder cannot be read", nullptr, userdbd, EACCES, plat::kDirGroupListUnread,
+       "/run/systemd/userdb: EACCES (Permission denied)"},
+      {"the folder holds more than is read", nullptr, userdbd, E2BIG, plat::kDirGroupListUnread,
+       "/run/systemd/userdb: more than 256 services"},
+      // Without systemd the user database is no source.
+      {"files alone, another program's service", kFilesAlone, with("com.example.Directory"), 0,
+       plat::kDirGroupNotJudged, ""},
+      {"files alone, the folder unreadable", kFilesAlone, userdbd, EACCES, plat::kDirGroupNotJudged, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SafetyTree tree(0775);
+    ASSERT_TRUE(tree.ok);
+    if (c.config != nullptr) tree.source.config = c.config;
+    tree.source.user_db = c.services;
+    tree.source.user_db_errno = c.services_errno;
+    plat::DirSafety found;
+    const int r = SafetyTakeBelowTop(tree, &found);
+    EXPECT_EQ(tree.source.user_db_reads, c.config == kFilesAlone ? 0 : 1);
+    EXPECT_EQ(found.group_why, c.why);
+    EXPECT_STREQ(found.group_detail, c.detail);
+    if (c.why == plat::kDirGroupNotJudged) {
+      EXPECT_EQ(r, HV_PLAT_OK);
+      continue;
+    }
+    EXPECT_EQ(r, HV_PLAT_UNSAFE_DIR);
+    EXPECT_EQ(found.verdict, plat::kDirParentOpenToOthers);
+    EXPECT_EQ(found.group, tree.group);
+    // Refused before the lists were enumerated.
+    EXPECT_EQ(tree.source.accounts_reads, 0);
+    EXPECT_FALSE(safefs::exists(tree.top + "/data"));
+  }
+}
+
+// Every refusal of a group's write right says which group and why, with the
+// name it is about, for a folder above the data folder and for the data folder
+// itself; where others may write, no group is judged.
+TEST(PlatformDirSafety, ARefusedGroupWriteSaysWhichGroupAndWhy) {
+  enum Cause {
+    kOthersWrite,       // the folder is 0777
+    kNotPrimary,        // alice's primary group is another
+    kSharedPrimary,     // bob's primary group is alice's
+    kOtherMember,       // a second line of alice's group lists bob
+    kNameShared,        // another account is named "alice" too
+    kNoLine,            // no line of alice's group
+    kUserUnlisted,      // the account list lacks alice
+    kSourceNotWhole,    // groups from ldap too
+    kConfigUnread,      // an action item the C library cannot read
+    kUserDbNotWhole,    // systemd-machined's service
+    kAccountsUnread,    // the account list's read fails
+    kLinesUnread,       // the group list's read fails
+    kUserDbUnread,      // the user database's folder cannot be read
+    kAclNamed,          // an ACL lets bob write
+    kAclNotUnderstood,  // an ACL of another version
+    kAclUnread,         // the ACL's read fails
+    kOwnUnread,         // alice has no account
+  };
+  const std::string euid = std::to_string(geteuid());
+  const struct {
+    Cause cause;
+    int why;
+    std::string detail;
+  } cases[] = {
+      {kOthersWrite, plat::kDirGroupNotJudged, ""},
+      {kNotPrimary, plat::kDirGroupNotPrimary, "alice"},
+      {kSharedPrimary, plat::kDirGroupSharedPrimary, "bob"},
+      {kOtherMember, plat::kDirGroupOtherMember, "bob"},
+      {kNameShared, plat::kDirGroupNameShared, "alice"},
+      {kNoLine, plat::kDirGroupNoLine, ""},
+      {kUserUnlisted, plat::kDirGroupUserUnlisted, "alice"},
+      {kSourceNotWhole, plat::kDirGroupSourceNotWhole, "group: ldap"},
+      {kConfigUnread, plat::kDirGroupConfigUnread,
+       "/etc/nsswitch.conf line 2: an action item the C library cannot read, so it ignores the whole file and has "
+       "no source for accounts and groups"},
+      {kUserDbNotWhole, plat::kDirGroupUserDbNotWhole, "io.systemd.Machine"},
+      {kAccountsUnread, plat::kDirGroupListUnread, "the account list: EIO (Input/output error)"},
+      {kLinesUnread, plat::kDirGroupListUnread, "the group list: EIO (Input/output error)"},
+      {kUserDbUnread, plat::kDirGroupListUnread, "/run/systemd/userdb: EACCES (Permission denied)"},
+      {kAclNamed, plat::kDirGroupAcl, "it names other users or groups"},
+      {kAclNotUnderstood, plat::kDirGroupAcl, "it is not understood"},
+      {kAclUnread, plat::kDirGroupAcl, "it cannot be read: EIO (Input/output error)"},
+      {kOwnUnread, plat::kDirGroupOwnUnread, "no account has uid " + euid},
+  };
+  for (const bool above : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(above ? "above, cause " : "the data folder, cause ") + std::to_string(c.cause));
+      SafetyTree tree(c.cause == kOthersWrite && above ? 0777 : above ? 0775 : 0755);
+      ASSERT_TRUE(tree.ok);
+      const std::string data = tree.top + "/data";
+      if (!above) {
+        ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(data.c_str(), c.cause == kOthersWrite ? 0777 : 0775), 0);
+      }
+      const std::string judged = above ? tree.top : data;
+      SafetyAccounts& source = tree.source;
+      switch (c.cause) {
+        case kOthersWrite:
+          break;
+        case kNotPrimary:
+          source.user.gid = tree.other_group;
+          source.accounts[0].gid = tree.other_group;
+          break;
+        case kSharedPrimary:
+          source.accounts[1].gid = tree.group;
+          break;
+        case kOtherMember:
+          source.lines.push_back({tree.group, {"bob"}});
+          break;
+        case kNameShared:
+          source.accounts.push_back({"alice", static_cast<uint32_t>(kOtherUid) + 1, tree.other_group});
+          break;
+        case kNoLine:
+          source.lines.erase(source.lines.begin());
+          break;
+        case kUserUnlisted:
+          source.accounts.erase(source.accounts.begin());
+          break;
+        case kSourceNotWhole:
+          source.config = "passwd: files\ngroup: files ldap\n";
+          break;
+        case kConfigUnread:
+          source.config = "passwd: files\ngroup: files [BOGUS=return]\n";
+          break;
+        case kUserDbNotWhole:
+          source.user_db.push_back("io.systemd.Machine");
+          break;
+        case kAccountsUnread:
+          source.accounts_errno = EIO;
+          break;
+        case kLinesUnread:
+          source.lines_errno = EIO;
+          break;
+        case kUserDbUnread:
+          source.user_db_errno = EACCES;
+          break;
+        case kAclNamed:
+          source.acl_folder = judged;
+          source.acl = SafetyAcl(2, kAclOtherUserWrites);
+          break;
+        case kAclNotUnderstood:
+          source.acl_folder = judged;
+          source.acl = SafetyAcl(1, kAclOfTheMode);
+          break;
+        case kAclUnread:
+          source.acl_folder = judged;
+          source.acl_errno = EIO;
+          break;
+        case kOwnUnread:
+          source.user_has_account = false;
+          break;
+      }
+      plat::DirSafety found;
+      EXPECT_EQ(SafetyTakeBelowTop(tree, &found), HV_PLAT_UNSAFE_DIR);
+      EXPECT_EQ(found.verdict, above ? plat::kDirParentOpenToOthers : plat::kDirOpenToOthers);
+      EXPECT_EQ(std::string(found.folder), above ? tree.top : "");
+      EXPECT_EQ(found.group, c.why == plat::kDirGroupNotJudged ? 0u : tree.group);
+      EXPECT_EQ(found.group_why, c.why);
+      EXPECT_EQ(std::string(found.group_detail), c.detail);
+    }
+  }
+}
+
+// The system's source lists the user database's services as the entries of its
+// folder, bounded: none where there is no folder, and a folder holding more
+// than it reads, or one it cannot read, fails.
+TEST(PlatformDirSafety, TheSystemsUserDatabaseServicesAreItsFoldersEntries) {
+  testsupport::TempDir tmp;
+  const std::string folder = tmp.Sub("userdb");
+  std::vector<std::string> names;
+  EXPECT_EQ(plat::SystemDirSafetySource(folder.c_str()).UserDbServices(&names), HV_PLAT_OK);
+  EXPECT_TRUE(names.empty());
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  EXPECT_EQ(plat::SystemDirSafetySource(folder.c_str()).UserDbServices(&names), HV_PLAT_OK);
+  EXPECT_TRUE(names.empty());
+  // Entries of any kind count by their names (the services are sockets).
+  ASSERT_EQ(mkdir((folder + "/io.systemd.Home").c_str(), 0755), 0);
+  std::ofstream(folder + "/io.systemd.DynamicUser") << "";
+  ASSERT_EQ(symlink("/nowhere", (folder + "/.hidden").c_str()), 0);
+  EXPECT_EQ(plat::SystemDirSafetySource(folder.c_str()).UserDbServices(&names), HV_PLAT_OK);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "io.systemd.DynamicUser", "io.systemd.Home"}));
+  for (size_t i = names.size(); i < plat::kDirUserDbServicesMax; ++i) {
+    std::ofstream(folder + "/s" + std::to_string(i)) << "";
+  }
+  EXPECT_EQ(plat::SystemDirSafetySource(folder.c_str()).UserDbServices(&names), HV_PLAT_OK);
+  EXPECT_EQ(names.size(), plat::kDirUserDbServicesMax);
+  std::ofstream(folder + "/one-more") << "";
+  EXPECT_EQ(plat::SystemDirSafetySource(folder.c_str()).UserDbServices(&names), HV_PLAT_FAILED);
+  EXPECT_EQ(plat::last_error(), E2BIG);
+  EXPECT_TRUE(names.empty());
+  // A file where the folder should be.
+  EXPECT_EQ(plat::SystemDirSafetySource((folder + "/one-more").c_str()).UserDbServices(&names), HV_PLAT_FAILED);
+  EXPECT_EQ(plat::last_error(), ENOTDIR);
 }
 
 // The lists are read once for a take however many folders of the user's group

@@ -45,21 +45,23 @@ constexpr size_t kDirPathMax = 4096;
 // verdict of others' write rests on the group (DirSafety::group_why).
 enum DirGroupWhy : int {
   kDirGroupNotJudged = 0,       // no group write was judged
-  kDirGroupNotPrimary = 1,      // the group is not the user's primary group
+  kDirGroupNotPrimary = 1,      // the group is not the user's primary group (detail: the user's name)
   kDirGroupSharedPrimary = 2,   // another account (detail: its name) has it as its primary group
   kDirGroupOtherMember = 3,     // a line of the group lists another member (detail: the name)
   kDirGroupNameShared = 4,      // another account has the user's name too (detail: the name)
   kDirGroupNoLine = 5,          // the group list has no line of the group
-  kDirGroupUserUnlisted = 6,    // the account list lacks the user: it is not every account
+  kDirGroupUserUnlisted = 6,    // the account list lacks the user (detail: the name): it is not every account
   kDirGroupSourceNotWhole = 7,  // the name service names a source that does not list all its
                                 // entries (detail: the database and the source, "group: ldap")
   kDirGroupConfigUnread = 8,    // the name service's configuration cannot be read as the C library
                                 // reads it, or gives no source (detail: what and where)
   kDirGroupUserDbNotWhole = 9,  // a user-database service behind systemd is not known to list all
                                 // its records (detail: the service's name)
-  kDirGroupListUnread = 10,     // the account or group list could not be read (detail: why)
+  kDirGroupListUnread = 10,     // the account or group list, or the user database's services, could not be
+                                // read (detail: which and why, "the group list: EIO (...)")
   kDirGroupAcl = 11,            // an access ACL names other users or groups, or is not understood
-  kDirGroupOwnUnread = 12,      // the user's own account could not be read
+                                // (detail: which of these, or why it could not be read)
+  kDirGroupOwnUnread = 12,      // the user's own account could not be read (detail: why)
 };
 
 struct DirSafety {
@@ -115,7 +117,9 @@ int dir_take_private(const char* path, DirSafety* out);
 // account has it as its primary group, no line of it lists another member (nor
 // the user's name while another account has that name too), and the account
 // and group lists are whole: every service the name service switch names for
-// accounts and groups lists all its entries ("files", "systemd"). A folder
+// accounts and groups lists all its entries ("files", "systemd", this one with
+// only user-database services known to list theirs), as the C library reads
+// its configuration, and every refusal says why (DirSafety::group_why). A folder
 // with an extended access ACL (named users or groups) has its group bits from
 // the ACL's mask, so its group write is never the user's alone. A lookup that
 // fails refuses the folder; the lists are read once per take. HV_PLAT_OK;
@@ -132,11 +136,16 @@ enum DirWalkStep : int {
 
 // The most of the name service switch's configuration that is read.
 constexpr size_t kDirNameSwitchMax = 65536;
+// Where systemd's user database keeps its services (one socket each), and the
+// most of them that are read.
+constexpr char kDirUserDbFolder[] = "/run/systemd/userdb";
+constexpr size_t kDirUserDbServicesMax = 256;
 
 // What the judging of the folders above reads of the system: accounts, groups,
-// the name service switch's configuration and a folder's access ACL; and where
-// the walk down to the data folder stands. Called from the judging thread; a
-// source that more threads may judge through serves them all.
+// the name service switch's configuration, the user database's services and a
+// folder's access ACL; and where the walk down to the data folder stands.
+// Called from the judging thread; a source that more threads may judge through
+// serves them all.
 struct DirAccount {
   std::string name;
   uint32_t uid = 0;
@@ -159,6 +168,12 @@ class DirSafetySource {
   // says what services the lists above come from. HV_PLAT_FAILED when it could
   // not be read whole (or is longer than kDirNameSwitchMax).
   virtual int NameSwitchConfig(std::string* text) = 0;
+  // The names of the services of systemd's user database (the entries of
+  // kDirUserDbFolder), which its name service source "systemd" asks for
+  // accounts and groups. HV_PLAT_OK with none when the folder does not exist;
+  // HV_PLAT_FAILED when it could not be read whole (E2BIG: more than
+  // kDirUserDbServicesMax entries).
+  virtual int UserDbServices(std::vector<std::string>* names) = 0;
   // The "system.posix_acl_access" value, as the kernel keeps it, of the folder
   // open as fd (a handle that may only name it, O_PATH), whose path is folder.
   // HV_PLAT_FAILED with the thread's last error ENODATA when it has none,
@@ -170,16 +185,22 @@ class DirSafetySource {
 };
 
 // The system's: the account database through NSS (an enumeration is taken
-// under a lock of ours, since its position is the process's), /etc/nsswitch.conf
-// and the xattr; the walk is not watched.
+// under a lock of ours, since its position is the process's), /etc/nsswitch.conf,
+// the user database's folder and the xattr; the walk is not watched.
 class SystemDirSafetySource : public DirSafetySource {
  public:
+  // user_db_folder: where the user database's services are read (a test's folder).
+  explicit SystemDirSafetySource(const char* user_db_folder = kDirUserDbFolder) : user_db_folder_(user_db_folder) {}
   int Account(uint32_t uid, DirAccount* out) override;
   int Accounts(std::vector<DirAccount>* out) override;
   int GroupLines(std::vector<DirGroupLine>* out) override;
   int NameSwitchConfig(std::string* text) override;
+  int UserDbServices(std::vector<std::string>* names) override;
   int AccessAcl(int fd, const char* folder, std::vector<unsigned char>* value) override;
   void Walking(int step, const char* folder) override;
+
+ private:
+  const std::string user_db_folder_;
 };
 
 // nullptr restores the system's source.

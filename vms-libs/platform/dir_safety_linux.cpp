@@ -141,19 +141,47 @@ AclLook acl_look(const std::vector<unsigned char>& v) {
   return look;
 }
 
-// Whether a folder's group bits are its owning group's right alone. With an
-// extended access ACL they are the ACL's mask, the most any named user or group
-// may do, so the owning group's members are no longer the only writers; an
-// ACL that could not be read or understood is no proof there is none.
-bool group_bits_are_the_groups(int fd, const std::string& folder, DirSafetySource& source) {
+// Why a group's write right is not the user's alone (DirGroupWhy), and the name
+// or reason it is about; kDirGroupNotJudged where it is the user's alone.
+struct GroupWhy {
+  int why = kDirGroupNotJudged;
+  std::string detail;
+};
+
+GroupWhy group_why(int why, const std::string& detail) { return GroupWhy{why, detail}; }
+
+// "EIO (Input/output error)" for the thread's last error.
+std::string last_error_words() {
+  char text[96];
+  return error_text(last_error(), text, sizeof text);
+}
+
+// Whether a folder's group bits are its owning group's right alone; if not,
+// why_not says why. With an extended access ACL they are the ACL's mask, the
+// most any named user or group may do, so the owning group's members are no
+// longer the only writers; an ACL that could not be read or understood is no
+// proof there is none.
+bool group_bits_are_the_groups(int fd, const std::string& folder, DirSafetySource& source, GroupWhy* why_not) {
   std::vector<unsigned char> acl;
   // A failure that keeps no error of its own must not pass for an older ENODATA.
   clear_last_error();
   if (source.AccessAcl(fd, folder.c_str(), &acl) != HV_PLAT_OK) {
     const int err = last_error();
-    return err == ENODATA || err == EOPNOTSUPP;
+    if (err == ENODATA || err == EOPNOTSUPP) return true;
+    *why_not = group_why(kDirGroupAcl, "it cannot be read: " + last_error_words());
+    return false;
   }
-  return acl_look(acl) == kAclOfTheModeAlone;
+  switch (acl_look(acl)) {
+    case kAclOfTheModeAlone:
+      return true;
+    case kAclExtended:
+      *why_not = group_why(kDirGroupAcl, "it names other users or groups");
+      return false;
+    case kAclNotUnderstood:
+      break;
+  }
+  *why_not = group_why(kDirGroupAcl, "it is not understood");
+  return false;
 }
 
 // What one take reads of the accounts and groups, each at most once: a take
@@ -163,69 +191,118 @@ class AccountLists {
  public:
   AccountLists(DirSafetySource& source, uid_t user) : source_(source), user_(user) {}
 
-  // Whether a group's write right reaches no one but the user: it is the
-  // user's primary group (a private user group, as a umask of 002 leaves
-  // folders writable by it), no other account has it as its primary group (a
-  // shared "users" group lists none of them), and no line of the group lists
-  // another member, nor the user's name while another account has it too (the
-  // C library gives that account the groups that list the name). SSH's check
-  // of a key file's path on Debian counts the same accounts. The lists must be
-  // whole: any that could not be read, or that comes from a service that does
-  // not list all its entries, refuses.
-  bool GroupIsUsersOwn(gid_t gid) {
-    if (!ReadOwn() || own_.gid != gid || !ReadLists()) return false;
-    bool user_listed = false;
-    bool name_shared = false;
-    for (const DirAccount& account : accounts_) {
-      if (account.uid == user_) {
-        user_listed = true;
-      } else if (account.gid == gid) {
-        return false;
-      } else if (account.name == own_.name) {
-        name_shared = true;
-      }
-    }
-    // A list without the user is not every account, so it proves nothing
-    // about the others.
-    if (!user_listed) return false;
-    bool group_found = false;
-    for (const DirGroupLine& line : lines_) {
-      if (line.gid != gid) continue;
-      group_found = true;
-      for (const std::string& member : line.members) {
-        if (member != own_.name || name_shared) return false;
-      }
-    }
-    return group_found;
+  // Whether a group's write right reaches no one but the user (if not,
+  // why_not says why): it is the user's primary group (a private user group, as a umask of 002
+  // leaves folders writable by it), no other account has it as its primary
+  // group (a shared "users" group lists none of them), and no line of the group
+  // lists another member, nor the user's name while another account has it too
+  // (the C library gives that account the groups that list the name). SSH's
+  // check of a key file's path on Debian counts the same accounts. The lists
+  // must be whole: any that could not be read, or that comes from a source
+  // that does not list all its entries, refuses.
+  bool GroupIsUsersOwn(gid_t gid, GroupWhy* why_not) {
+    *why_not = Judge(gid);
+    return why_not->why == kDirGroupNotJudged;
   }
 
  private:
   enum Read { kUnread, kRead, kFailed };
 
+  GroupWhy Judge(gid_t gid) {
+    if (!ReadOwn()) return own_why_;
+    if (own_.gid != gid) return group_why(kDirGroupNotPrimary, own_.name);
+    if (!ReadLists()) return lists_why_;
+    bool user_listed = false;
+    const DirAccount* name_shared = nullptr;
+    for (const DirAccount& account : accounts_) {
+      if (account.uid == user_) {
+        user_listed = true;
+      } else if (account.gid == gid) {
+        return group_why(kDirGroupSharedPrimary, account.name);
+      } else if (account.name == own_.name) {
+        name_shared = &account;
+      }
+    }
+    // A list without the user is not every account, so it proves nothing
+    // about the others.
+    if (!user_listed) return group_why(kDirGroupUserUnlisted, own_.name);
+    bool group_found = false;
+    for (const DirGroupLine& line : lines_) {
+      if (line.gid != gid) continue;
+      group_found = true;
+      for (const std::string& member : line.members) {
+        if (member != own_.name) return group_why(kDirGroupOtherMember, member);
+        if (name_shared != nullptr) return group_why(kDirGroupNameShared, member);
+      }
+    }
+    return group_found ? GroupWhy{} : group_why(kDirGroupNoLine, "");
+  }
+
   bool ReadOwn() {
-    if (own_read_ == kUnread) own_read_ = source_.Account(user_, &own_) == HV_PLAT_OK ? kRead : kFailed;
+    if (own_read_ == kUnread) {
+      // A failure that keeps no error of its own must not name an older one.
+      clear_last_error();
+      own_read_ = source_.Account(user_, &own_) == HV_PLAT_OK ? kRead : kFailed;
+      if (own_read_ == kFailed) {
+        own_why_ = group_why(kDirGroupOwnUnread, last_error() == ENOENT
+                                                     ? "no account has uid " + std::to_string(user_)
+                                                     : "uid " + std::to_string(user_) + ": " + last_error_words());
+      }
+    }
     return own_read_ == kRead;
   }
 
-  // The lists are whole only when every service the C library enumerates them
+  // The lists are whole only when every source the C library enumerates them
   // from lists all its entries: one that answers look-ups alone (a directory
   // service), or one that cannot be loaded, leaves its accounts out unseen.
+  // What the lists come from is judged before they are read: with no source
+  // at all the C library's enumeration has no service to run.
   bool ReadLists() {
     if (lists_read_ == kUnread) {
-      std::string config;
-      lists_read_ = source_.NameSwitchConfig(&config) == HV_PLAT_OK && name_switch_lists_whole(config) &&
-                            source_.Accounts(&accounts_) == HV_PLAT_OK && source_.GroupLines(&lines_) == HV_PLAT_OK
-                        ? kRead
-                        : kFailed;
+      lists_why_ = ReadListsWhy();
+      lists_read_ = lists_why_.why == kDirGroupNotJudged ? kRead : kFailed;
     }
     return lists_read_ == kRead;
+  }
+
+  GroupWhy ReadListsWhy() {
+    std::string config;
+    clear_last_error();
+    if (source_.NameSwitchConfig(&config) != HV_PLAT_OK) {
+      return group_why(kDirGroupConfigUnread, std::string(kNameSwitchPath) + " cannot be read: " + last_error_words());
+    }
+    const NameSwitchReading reading = name_switch_read(config);
+    if (reading.why != kDirGroupNotJudged) return group_why(reading.why, reading.detail);
+    if (reading.systemd_named) {
+      std::vector<std::string> services;
+      clear_last_error();
+      if (source_.UserDbServices(&services) != HV_PLAT_OK) {
+        return group_why(kDirGroupListUnread,
+                         std::string(kDirUserDbFolder) + ": " +
+                             (last_error() == E2BIG ? "more than " + std::to_string(kDirUserDbServicesMax) + " services"
+                                                    : last_error_words()));
+      }
+      std::string service;
+      if (!user_db_services_whole(services, &service)) return group_why(kDirGroupUserDbNotWhole, service);
+    }
+    clear_last_error();
+    if (source_.Accounts(&accounts_) != HV_PLAT_OK) {
+      return group_why(kDirGroupListUnread, "the account list: " + last_error_words());
+    }
+    clear_last_error();
+    if (source_.GroupLines(&lines_) != HV_PLAT_OK) {
+      return group_why(kDirGroupListUnread, "the group list: " + last_error_words());
+    }
+    return GroupWhy{};
   }
 
   DirSafetySource& source_;
   const uid_t user_;
   Read own_read_ = kUnread;
   DirAccount own_;
+  GroupWhy own_why_;
   Read lists_read_ = kUnread;
+  GroupWhy lists_why_;
   std::vector<DirAccount> accounts_;
   std::vector<DirGroupLine> lines_;
 };
@@ -238,11 +315,20 @@ struct Walk {
 };
 
 // Whether others than the user may write the folder open as fd: others, or a
-// group the user is not alone in.
+// group the user is not alone in. Where it is the group, found says which and
+// why.
 bool open_to_others(int fd, const std::string& folder, const struct stat& st, Walk& walk) {
   if ((st.st_mode & S_IWOTH) != 0) return true;
   if ((st.st_mode & S_IWGRP) == 0) return false;
-  return !(walk.lists.GroupIsUsersOwn(st.st_gid) && group_bits_are_the_groups(fd, folder, walk.source));
+  GroupWhy why;
+  if (walk.lists.GroupIsUsersOwn(st.st_gid, &why) && group_bits_are_the_groups(fd, folder, walk.source, &why)) {
+    return false;
+  }
+  DirSafety* found = walk.found;
+  found->group = st.st_gid;
+  found->group_why = why.why;
+  std::snprintf(found->group_detail, sizeof found->group_detail, "%s", why.detail.c_str());
+  return true;
 }
 
 // Judges a folder above the data folder, open as fd: the user's or, unless the

@@ -1,8 +1,9 @@
 // The system's source for the judging of a data folder's path: the account
-// database through NSS, the name service switch's configuration and the ACLs
-// of folders.
+// database through NSS, the name service switch's configuration, the services
+// of systemd's user database and the ACLs of folders.
 #include "platform/dir_safety.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -10,10 +11,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/internal/name_switch.h"
 #include "platform/mutex.h"
 #include "platform/result.h"
 
@@ -110,7 +113,7 @@ int SystemDirSafetySource::GroupLines(std::vector<DirGroupLine>* out) {
 
 int SystemDirSafetySource::NameSwitchConfig(std::string* text) {
   text->clear();
-  const int fd = open("/etc/nsswitch.conf", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = open(kNameSwitchPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return record_errno();
   // One byte past the most: a longer text is not read whole.
   std::vector<char> buf(kDirNameSwitchMax + 1);
@@ -128,6 +131,31 @@ int SystemDirSafetySource::NameSwitchConfig(std::string* text) {
   if (got > kDirNameSwitchMax) return result_from_errno(EFBIG);
   text->assign(buf.data(), got);
   return HV_PLAT_OK;
+}
+
+int SystemDirSafetySource::UserDbServices(std::vector<std::string>* names) {
+  names->clear();
+  DIR* dir = opendir(user_db_folder_.c_str());
+  if (dir == nullptr) return errno == ENOENT ? HV_PLAT_OK : record_errno();
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      err = errno;
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (names->size() == kDirUserDbServicesMax) {
+      err = E2BIG;
+      break;
+    }
+    names->emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  if (err == 0) return HV_PLAT_OK;
+  names->clear();
+  return result_from_errno(err);
 }
 
 int SystemDirSafetySource::AccessAcl(int fd, const char* folder, std::vector<unsigned char>* value) {

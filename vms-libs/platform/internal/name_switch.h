@@ -1,15 +1,35 @@
-// Reading the name service switch's configuration (nsswitch.conf) for the
+// Reading the name service switch's configuration (nsswitch.conf) as the C
+// library reads it, and the services of systemd's user database, for the
 // judging of a data folder's path: whether the account and group lists the C
-// library enumerates are whole. Private to the platform layer; pure, thread-safe.
+// library enumerates are whole, and if not, why. Private to the platform
+// layer; pure, thread-safe.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace plat {
 
-// Whether every service the configuration names for "passwd", "group" and
-// "initgroups" lists all its entries ("files", "systemd"), with at least one
-// named for passwd and for group. Action items ("[NOTFOUND=return]") name no
-// service; a line that cannot be read as the C library reads it refuses.
-bool name_switch_lists_whole(const std::string& config);
+// Where the system keeps the configuration, as the reasons name it.
+constexpr char kNameSwitchPath[] = "/etc/nsswitch.conf";
+
+// What the configuration says of the lists.
+struct NameSwitchReading {
+  // kDirGroupNotJudged when the C library reads passwd, group and initgroups
+  // from "files" and "systemd" alone, whatever the locale; else
+  // kDirGroupSourceNotWhole (detail: the database and the source, "group:
+  // ldap") or kDirGroupConfigUnread (detail: what and where).
+  int why = 0;
+  std::string detail;
+  // Whether "systemd" is a source of passwd, group or initgroups: its user
+  // database's services are then sources too.
+  bool systemd_named = false;
+};
+
+NameSwitchReading name_switch_read(const std::string& config);
+
+// Whether every one of the user database's services (the entries of
+// kDirUserDbFolder) is known to list all its records; else not_whole gets the
+// first that is not.
+bool user_db_services_whole(const std::vector<std::string>& services, std::string* not_whole);
 
 }  // namespace plat
