@@ -77,7 +77,9 @@ inline UserAloneInGroup& TakeSource() {
 
 // Takes the data folder below the folder above with what the source holds now;
 // whether it was taken (and is removed again). Traps on anything but a take of
-// that folder or a refusal that names the folder above and made nothing.
+// that folder or a refusal that names the folder above and made nothing, and
+// on a spelling of the same path ("//", a name to make followed by "..", a
+// trailing ".") that is not taken or refused alike.
 inline bool TakeBelow() {
   UserAloneInGroup& source = TakeSource();
   const std::string folder = source.above + "/data";
@@ -89,6 +91,15 @@ inline bool TakeBelow() {
     if (!made || folder != resolved) __builtin_trap();
   } else if (r != HV_PLAT_UNSAFE_DIR || found.verdict != plat::kDirParentOpenToOthers || source.above != found.folder ||
              made) {
+    __builtin_trap();
+  }
+  const std::string spelt = source.above + "//x/..//data/.";
+  char spelt_resolved[plat::kDirPathMax];
+  plat::DirSafety spelt_found;
+  const int spelt_r =
+      plat::dir_take_private_resolved(spelt.c_str(), spelt_resolved, sizeof spelt_resolved, &spelt_found);
+  if (spelt_r != r || spelt_found.verdict != found.verdict || std::string(spelt_resolved) != resolved ||
+      std::string(spelt_found.folder) != found.folder || access((source.above + "/x").c_str(), F_OK) == 0) {
     __builtin_trap();
   }
   if (made && rmdir(folder.c_str()) != 0) __builtin_trap();

@@ -67,10 +67,11 @@ int RegionOfUrl(const char* url, size_t max_len) {
   return kServerInfoDefault;
 }
 
-// "<what> <folder> <what is wrong and what to change>" for a folder that
-// another user owns or may write, else why it could not be made private.
+// "<what> <folder> <what is wrong and what to change>" for a folder refused
+// with a reason (the folder or an entry on its way), else why it could not be
+// made private.
 std::string FolderRefusal(const char* what, const char* folder, int taken, const plat::DirSafety& found) {
-  if (taken == HV_PLAT_UNSAFE_DIR) {
+  if (taken == HV_PLAT_UNSAFE_DIR || (found.verdict != plat::kDirUnreadable && found.verdict != plat::kDirPrivate)) {
     char reason[kReasonLen];
     plat::dir_safety_explain(folder, found, reason, sizeof(reason));
     return std::string(what) + " " + reason;

@@ -1060,6 +1060,8 @@ TEST(PlatformDirSafety, EveryFolderOnTheWayIsJudgedWhereTheTakeFindsIt) {
     kOpenFolder,    // a folder everyone may write
     kOwnFolder,     // a private folder of the user
     kLink,          // a link to a private folder of the user
+    kFile,          // a file
+    kGone,          // nothing: what stood there is moved away
   };
   const struct {
     const char* name;
@@ -1068,7 +1070,7 @@ TEST(PlatformDirSafety, EveryFolderOnTheWayIsJudgedWhereTheTakeFindsIt) {
     Plant plant;
     int taken;
     int verdict;
-    const char* named;  // the folder found names, below top (nullptr: none)
+    const char* named;  // the folder found names, below top ("" top itself, nullptr: none)
   } cases[] = {
       {"another account's folder where the first is to be made", plat::kDirWalkMake, "a", kOthersFolder,
        HV_PLAT_UNSAFE_DIR, plat::kDirParentOtherOwner, "a"},
@@ -1080,12 +1082,16 @@ TEST(PlatformDirSafety, EveryFolderOnTheWayIsJudgedWhereTheTakeFindsIt) {
        HV_PLAT_UNSAFE_DIR, plat::kDirOtherOwner, nullptr},
       {"a folder open to all where the data folder is to be made", plat::kDirWalkMake, "a/b/data", kOpenFolder,
        HV_PLAT_UNSAFE_DIR, plat::kDirOpenToOthers, nullptr},
-      {"a made folder swapped for a link before it is opened", plat::kDirWalkOpen, "a", kLink, HV_PLAT_FAILED,
-       plat::kDirAbsent, nullptr},
+      {"a made folder swapped for a link before it is opened", plat::kDirWalkOpen, "a", kLink, HV_PLAT_UNSAFE_DIR,
+       plat::kDirLinkPlanted, "a"},
       {"the made data folder swapped for a link before it is opened", plat::kDirWalkOpen, "a/b/data", kLink,
-       HV_PLAT_FAILED, plat::kDirNotAFolder, nullptr},
+       HV_PLAT_UNSAFE_DIR, plat::kDirLinkPlanted, "a/b/data"},
       {"a folder above that stood there swapped for a link before it is opened", plat::kDirWalkOpen, "", kLink,
-       HV_PLAT_FAILED, plat::kDirAbsent, nullptr},
+       HV_PLAT_UNSAFE_DIR, plat::kDirLinkPlanted, ""},
+      {"a made folder swapped for a file before it is opened", plat::kDirWalkOpen, "a", kFile, HV_PLAT_FAILED,
+       plat::kDirParentNotAFolder, "a"},
+      {"a made folder moved away before it is opened", plat::kDirWalkOpen, "a/b", kGone, HV_PLAT_FAILED,
+       plat::kDirAbsent, "a/b"},
       {"the user's own folder where the first is to be made", plat::kDirWalkMake, "a", kOwnFolder, HV_PLAT_OK,
        plat::kDirPrivate, nullptr},
   };
@@ -1108,10 +1114,15 @@ TEST(PlatformDirSafety, EveryFolderOnTheWayIsJudgedWhereTheTakeFindsIt) {
     int planted = 0;
     tree.source.walking = [&](int step, const char* folder) {
       if (step != c.step || at != folder || planted++ > 0) return;
-      if (c.plant == kLink) {
-        // What the take stood on moved away, a link to it in its place.
+      if (c.plant == kLink || c.plant == kFile || c.plant == kGone) {
+        // What the take stood on moved away, a link to it or a file in its place.
         ASSERT_EQ(rename(at.c_str(), (tree.base + "/moved").c_str()), 0);
-        ASSERT_EQ(symlink(aside.c_str(), at.c_str()), 0);
+        if (c.plant == kLink) {
+          ASSERT_EQ(symlink(aside.c_str(), at.c_str()), 0);
+        }
+        if (c.plant == kFile) {
+          ASSERT_TRUE(static_cast<bool>(std::ofstream(at) << "x"));
+        }
       } else {
         ASSERT_EQ(rename(aside.c_str(), at.c_str()), 0);
       }
@@ -1123,13 +1134,30 @@ TEST(PlatformDirSafety, EveryFolderOnTheWayIsJudgedWhereTheTakeFindsIt) {
     EXPECT_EQ(plat::dir_take_private_resolved(data.c_str(), resolved, sizeof resolved, &found), c.taken);
     EXPECT_EQ(planted, 1);
     EXPECT_EQ(found.verdict, c.verdict);
-    EXPECT_EQ(std::string(found.folder), c.named != nullptr ? tree.top + "/" + c.named : "");
+    EXPECT_EQ(std::string(found.folder), c.named == nullptr   ? ""
+                                         : c.named[0] == '\0' ? tree.top
+                                                              : tree.top + "/" + c.named);
     if (c.taken == HV_PLAT_OK) {
       EXPECT_EQ(std::string(resolved), data);
       EXPECT_EQ(SafetyMode(data), 0700u);
       continue;
     }
     EXPECT_STREQ(resolved, "");
+    if (c.plant == kLink || c.plant == kFile || c.plant == kGone) {
+      // What the take had stood on, moved away, holds nothing of its making.
+      EXPECT_TRUE(safefs::is_empty(tree.base + "/moved"));
+    }
+    if (c.plant == kFile) {
+      EXPECT_TRUE(safefs::is_regular_file(safefs::symlink_status(at)));
+      continue;
+    }
+    if (c.plant == kGone) {
+      EXPECT_FALSE(safefs::exists(safefs::symlink_status(at)));
+      continue;
+    }
+    if (c.plant == kLink) {
+      EXPECT_EQ(found.owner, geteuid());  // the link's
+    }
     // What was put there is as it was, nothing made in it.
     const std::string planted_folder = c.plant == kLink ? aside : at;
     EXPECT_TRUE(safefs::is_empty(planted_folder));

@@ -84,6 +84,9 @@ TEST_F(LinkedHomeRoad, ADataFolderBelowAFolderOthersMayRenameIsRefusedBeforeAnyt
   // Neither the back end nor anything in the data home was started or made.
   EXPECT_FALSE(QFile::exists(program_ + "/server/app.pid"));
   EXPECT_TRUE(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
+  qulonglong notice = 0;
+  ASSERT_TRUE(WaitForProgram([&] { return (notice = FindWindow(run.Pid(), "Omnel Config Tool")) != 0; }));
+  StillGeometry(notice);
   Shot("refused-data-parent.png");
 }
 

@@ -242,14 +242,15 @@ TEST(ProgramStart, DataFolderOthersMayWriteRefusesTheStart) {
 
 TEST(ProgramStart, DataFolderOfAnotherUserOrGroupRefusesTheStart) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user or group (chown) needs the superuser";
-  ExpectDataFolderRefused({"another user's", kOwnerAll, kRefusedOthersFolder,
-                           "Wardline:: The program cannot start: its data folder %1 belongs to another user."});
+  ExpectDataFolderRefused(
+      {"another user's", kOwnerAll, kRefusedOthersFolder,
+       "Wardline:: The program cannot start: its data folder %1 belongs to another user, user 4321,"});
   ExpectDataFolderRefused({"another group may write", kOwnerAll | QFile::WriteGroup, kRefusedOthersGroup, kOpenNotice});
 }
 
 // A data folder that cannot be made (a file stands where its parent folder
-// belongs): the start ends with the program's notice naming the folder; no
-// window opens on stores that cannot be kept.
+// belongs): the start ends with the program's notice naming the file in the
+// way; no window opens on stores that cannot be kept.
 TEST(ProgramStart, UnwritableDataFolderEndsTheStartWithItsNotice) {
   WardlineHome home;
   QFile blocker(home.Path("blocked"));
@@ -258,7 +259,8 @@ TEST(ProgramStart, UnwritableDataFolderEndsTheStartWithItsNotice) {
   home.Env().insert("XDG_DATA_HOME", home.Path("blocked/data"));
   WardlineRun run(home);
   const QString folder = home.Path("blocked/data/Halvern/Omnel Config Tool/");
-  ASSERT_TRUE(run.WaitForOutput("Wardline:: The data folder " + folder + " cannot be written"))
+  ASSERT_TRUE(run.WaitForOutput("Wardline:: The program cannot start: " + home.Path("blocked") +
+                                ", on the way to its data folder " + folder + ", is not a folder."))
       << run.Output().toStdString();
   EXPECT_TRUE(run.Output().contains("Wardline:: data folder refused, start ended: ")) << run.Output().toStdString();
   EXPECT_EQ(run.Process().state(), QProcess::Running);  // the notice waits for the user

@@ -1,6 +1,7 @@
 // Whether a folder is its owner's alone: the look a program takes before it
 // keeps stores or keys in a folder, since a user who may write a folder can take
-// or swap any name in it. Links to the folder are followed. Thread-safe; the last
+// or swap any name in it. Links to the folder are followed (by the take, only
+// the user's and the superuser's). Thread-safe; the last
 // system error is kept per thread (platform/result.h). The account and ACL source
 // is injectable for tests; its installer owns it and removes it before freeing it.
 #pragma once
@@ -29,6 +30,17 @@ enum DirVerdict : int {
   // when the take found it standing where it was about to make one);
   kDirParentOtherOwner = 6,
   kDirParentOpenToOthers = 7,  // others, or a group the user is not alone in, may write it and it is not sticky
+  // What dir_take_private_resolved meets on the way to the data folder, named
+  // in DirSafety::folder (owner and mode are then its own):
+  kDirLinkOtherOwner = 8,       // a link that belongs to neither the user nor the superuser
+  kDirLinkPlanted = 9,          // a link that stands where the take had found or made a folder
+  kDirTooManyLinks = 10,        // a link followed after 40 others (a loop, or a chain too long)
+  kDirLinkToNothing = 11,       // a link that leads to nothing
+  kDirParentNotAFolder = 12,    // a file or another kind of entry where a folder is needed
+  kDirParentUnsearchable = 13,  // a folder the user may not search
+  kDirParentUnwritable = 14,    // a folder in which the user may not make the next one
+  kDirPathIsRoot = 15,          // the path is the root folder itself (folder empty)
+  kDirPathTooLong = 16,         // the path, or a name in it, is longer than the system or the caller takes
 };
 
 // Who may own a private folder.
@@ -69,8 +81,10 @@ struct DirSafety {
   uint32_t owner = 0;
   uint32_t mode = 0;  // the permission bits, 07777
   uint32_t user = 0;  // the effective user
-  // The folder above that the verdict is about (kDirParentOtherOwner,
-  // kDirParentOpenToOthers); owner and mode are then its own. Empty otherwise.
+  // The folder above, or the entry on the way, that the verdict is about
+  // (kDirParentOtherOwner, kDirParentOpenToOthers and the take's verdicts from
+  // kDirLinkOtherOwner on; for kDirAbsent, the folder that went away while the
+  // take made it); owner and mode are then its own. Empty otherwise.
   char folder[kDirPathMax] = {};
   // Where others' write rests on a group's write right: the group and why it
   // is not the user's alone (DirGroupWhy), with the name it is about.
@@ -96,23 +110,32 @@ int dir_safety_check_fd(int fd, int flags, DirSafety* out);
 int dir_take_private(const char* path, DirSafety* out);
 
 // Takes path as the folder a program keeps its stores and keys in, and
-// resolves it: resolved (cap bytes) gets the folder's path with every link
-// followed, the path the stores open under (so that a link in the path, as a
-// home reached through a link, is followed once and only a link at a store's
-// own name is refused). The path is walked down from the root one folder at a
-// time, each reached through the handle of the one above with no link
-// followed and judged through its own handle, so what is judged is what the
-// walk goes on from. Every folder above the data folder is judged as SSH
-// judges the path of its key files: each must belong to the user or the
-// superuser, and one that others may write, or a group the user is not alone
-// in, must be sticky (a shared /tmp above a private folder of the user is
-// fine); else another user could exchange the folder for one of their own
-// between this look and the first write. Folders on the way that are absent
-// are made (0755), and the data folder (0700), below the folders judged so
-// far; one found standing there already, made by someone else in the
-// meantime, is judged like the rest and must be the user's. The data folder
-// must be the user's, and no one else may write it but the user's group
-// under the same rule; it then loses every right of group and others.
+// resolves it: resolved (cap bytes) gets the path of the folder it judged,
+// with no link left in it, the one path the stores open under from then on.
+// The path is first resolved one name at a time from the root (from the
+// working folder for a relative path), as the system's own look-up goes: "//"
+// is "/", "." no step, ".." the folder above (lexically: what is resolved so
+// far holds no link). A link on the way is read together with its owner
+// through one handle of its own: the user's and the superuser's are followed
+// (/home leading to /var/home), at most 40 in all; another account's, which
+// it may point elsewhere at any time, refuses (kDirLinkOtherOwner). Names
+// from the first that does not exist on are the folders to make, "." and ".."
+// among them taken the same way (a name followed by ".." is not made). The
+// resolved path is then walked down from the root one folder at a time, each
+// reached through the handle of the one above with no link followed and
+// judged through its own handle, so what is judged is what the walk goes on
+// from. Every folder above the data folder is judged as SSH judges the path
+// of its key files: each must belong to the user or the superuser, and one
+// that others may write, or a group the user is not alone in, must be sticky
+// (a shared /tmp above a private folder of the user is fine); else another
+// user could exchange the folder for one of their own between this look and
+// the first write. Folders on the way that are absent are made (0755), and
+// the data folder (0700), below the folders judged so far; one found standing
+// there already, made by someone else in the meantime, is judged like the
+// rest and must be the user's, and a link found in place of a folder refuses
+// (kDirLinkPlanted). The data folder must be the user's, and no one else may
+// write it but the user's group under the same rule; it then loses every
+// right of group and others.
 // The user is alone in a group when it is the user's primary group, no other
 // account has it as its primary group, no line of it lists another member (nor
 // the user's name while another account has that name too), and the account
@@ -124,8 +147,10 @@ int dir_take_private(const char* path, DirSafety* out);
 // the ACL's mask, so its group write is never the user's alone. A lookup that
 // fails refuses the folder; the lists are read once per take. HV_PLAT_OK;
 // HV_PLAT_UNSAFE_DIR (nothing made below the folder refused, nothing
-// narrowed; out names the folder above and why, or says why the data folder
-// itself is refused); HV_PLAT_FAILED (resolved is then empty).
+// narrowed; out names the folder above or the link and why, or says why the
+// data folder itself is refused); HV_PLAT_FAILED (the path cannot be had; out
+// names the entry in the way where there is one). resolved is empty unless
+// the folder was taken.
 int dir_take_private_resolved(const char* path, char* resolved, size_t cap, DirSafety* out);
 
 // Where the take of a data folder stands as it walks down (DirSafetySource::Walking).
@@ -207,6 +232,11 @@ class SystemDirSafetySource : public DirSafetySource {
 void dir_safety_set_source(DirSafetySource* source);
 
 using ScopedDirSafetySource = ScopedSource<DirSafetySource, &dir_safety_set_source>;
+
+// The source and the database the detail of a kDirGroupSourceNotWhole verdict
+// names ("group: ldap" gives "ldap" and "group"); a detail that names no
+// database is the source alone, the database empty.
+void dir_group_source_of(const DirSafety& found, std::string* source, std::string* database);
 
 // One line for a log or a console: what is wrong with path and what to change,
 // e.g. "/d may be written by others than its owner (mode 0777): take their

@@ -374,34 +374,199 @@ int take_data_folder(int fd, const std::string& folder, Walk& walk) {
   return r;
 }
 
-// Says what stands at name in the open folder dir where the data folder could
-// not be opened as one (a file, a link, another user's closed folder); else
-// the open's error stands.
-int say_what_stands(int dir, const std::string& name, int err, DirSafety* found) {
-  struct stat st;
-  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return unseen(err, found);
-  const int r = judge(st, kDirOwnerUser, found);
-  return r == HV_PLAT_OK ? unseen(err, found) : r;
+// The path of a folder from the names below the root.
+std::string path_of(const std::vector<std::string>& names) {
+  if (names.empty()) return "/";
+  std::string path;
+  for (const std::string& name : names) path += "/" + name;
+  return path;
 }
 
-// The path with every link resolved, and how many of its last names are still
-// to make: folders still to make are resolved through the nearest one that exists.
-int resolve_folder(const char* path, std::string* resolved, size_t* made, DirSafety* found) {
-  std::string existing(path);
-  while (existing.size() > 1 && existing.back() == '/') existing.pop_back();
-  std::string rest;
-  *made = 0;
-  char real[PATH_MAX];
-  while (realpath(existing.c_str(), real) == nullptr) {
-    if (errno != ENOENT) return unseen(errno, found);
-    const size_t slash = existing.find_last_of('/');
-    const std::string name = slash == std::string::npos ? existing : existing.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return unseen(EINVAL, found);
-    rest = "/" + name + rest;
-    ++*made;
-    existing = slash == std::string::npos ? "." : slash == 0 ? "/" : existing.substr(0, slash);
+// A refusal about an entry on the way (a link, a file, a folder above): the
+// verdict names it, with its owner and mode when it could be looked at. A
+// link of another account, or one put on the way while the take went on, is
+// a refusal for safety; the rest, a path that cannot be had.
+int refuse_at(int verdict, const std::string& at, const struct stat* st, int err, DirSafety* found) {
+  found->verdict = verdict;
+  std::snprintf(found->folder, sizeof found->folder, "%s", at.c_str());
+  if (st != nullptr) {
+    found->owner = st->st_uid;
+    found->mode = st->st_mode & 07777;
   }
-  *resolved = std::strcmp(real, "/") == 0 && !rest.empty() ? rest : real + rest;
+  if (verdict == kDirLinkOtherOwner || verdict == kDirLinkPlanted) {
+    result_from_errno(EPERM);
+    return HV_PLAT_UNSAFE_DIR;
+  }
+  return result_from_errno(err);
+}
+
+// The same about the folder open as dir (its owner and mode read from it).
+int refuse_at_folder(int verdict, int dir, const std::string& at, int err, DirSafety* found) {
+  struct stat st;
+  return refuse_at(verdict, at, fstat(dir, &st) == 0 ? &st : nullptr, err, found);
+}
+
+// Says what stands at name in the open folder dir, at path at, where the walk
+// could not open it as a folder (err): a link put there since the path was
+// resolved, nothing (it went away), or a file (the data folder itself, when
+// last); else the open's error stands.
+int say_what_stands(int dir, const std::string& name, const std::string& at, bool last, int err, DirSafety* found) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return refuse_at(kDirAbsent, at, nullptr, ENOENT, found);
+    return unseen(err, found);
+  }
+  if (S_ISLNK(st.st_mode)) return refuse_at(kDirLinkPlanted, at, &st, ELOOP, found);
+  if (S_ISDIR(st.st_mode)) return unseen(err, found);
+  if (!last) return refuse_at(kDirParentNotAFolder, at, &st, ENOTDIR, found);
+  return judge(st, kDirOwnerUser, found);
+}
+
+// As many links as the system's own look-up of a path follows.
+constexpr int kDirLinksMax = 40;
+
+// A name still to look up, and the link whose target it comes from (empty for
+// a name of the path itself).
+struct PathName {
+  std::string name;
+  std::string via;
+};
+
+// Puts the names of text before the names still to look up (the next one is
+// the last element): an empty name ("//") is none.
+void push_names(const std::string& text, const std::string& via, std::vector<PathName>* todo) {
+  std::vector<PathName> names;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t slash = std::min(text.find('/', at), text.size());
+    if (slash > at) names.push_back({text.substr(at, slash - at), via});
+    at = slash + 1;
+  }
+  todo->insert(todo->end(), names.rbegin(), names.rend());
+}
+
+// Opens the folder of names from the root, no link followed.
+int open_along(const std::vector<std::string>& names, int* dir) {
+  int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 0; fd >= 0 && i < names.size(); ++i) {
+    const int next = openat(fd, names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  if (fd < 0) return record_errno();
+  *dir = fd;
+  return HV_PLAT_OK;
+}
+
+// Resolves path one name at a time from the root (from the working folder
+// for a relative path), the way the system's own look-up goes: "//" is "/",
+// "." no step, ".." the folder above (lexically: the part resolved so far
+// holds no link), and a link is read through a handle of its own together
+// with its owner, so that the owner judged is the owner of the target read.
+// The user's links and the superuser's are followed (at most kDirLinksMax);
+// another account's may be pointed elsewhere at any time and refuses. Once a
+// name does not exist, it and the names after it are the folders to make,
+// "." and ".." among them taken the same way (a name followed by ".." is not
+// made). resolved gets the path with no link left in it; made, how many of
+// its last names are still to make.
+int resolve_folder(const char* path, std::string* resolved, size_t* made, DirSafety* found) {
+  std::string whole;
+  if (path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return unseen(errno, found);
+    whole = std::string(cwd) + "/";
+  }
+  whole += path;
+  if (whole.size() >= kDirPathMax) return refuse_at(kDirPathTooLong, "", nullptr, ENAMETOOLONG, found);
+  std::vector<PathName> todo;
+  push_names(whole, "", &todo);
+  std::vector<std::string> done;     // the folders resolved, from the root
+  std::vector<std::string> to_make;  // the names after the first that does not exist
+  int dir = -1;
+  int r = open_along(done, &dir);
+  if (r != HV_PLAT_OK) return unseen(last_error(), found);
+  int links = 0;
+  while (r == HV_PLAT_OK && !todo.empty()) {
+    const PathName next = todo.back();
+    todo.pop_back();
+    if (next.name == ".") continue;
+    if (next.name == "..") {
+      if (!to_make.empty()) {
+        to_make.pop_back();
+      } else if (!done.empty()) {
+        done.pop_back();
+        close(dir);
+        dir = -1;
+        if (open_along(done, &dir) != HV_PLAT_OK) r = unseen(last_error(), found);
+      }
+      continue;
+    }
+    const std::string at = (done.empty() ? "" : path_of(done)) + "/" + next.name;
+    if (next.name.size() > NAME_MAX) {
+      r = refuse_at(kDirPathTooLong, "", nullptr, ENAMETOOLONG, found);
+    } else if (!to_make.empty()) {
+      to_make.push_back(next.name);
+      continue;
+    }
+    if (r != HV_PLAT_OK) break;
+    const int fd = openat(dir, next.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      const int err = errno;
+      if (err == ENOENT && next.via.empty()) {
+        to_make.push_back(next.name);
+      } else if (err == ENOENT) {
+        r = refuse_at(kDirLinkToNothing, next.via, nullptr, ENOENT, found);
+      } else if (err == EACCES) {
+        r = refuse_at_folder(kDirParentUnsearchable, dir, path_of(done), err, found);
+      } else {
+        r = unseen(err, found);
+      }
+      continue;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      r = unseen(errno, found);
+    } else if (S_ISDIR(st.st_mode)) {
+      close(dir);
+      dir = fd;
+      done.push_back(next.name);
+      continue;
+    } else if (!S_ISLNK(st.st_mode)) {
+      // The data folder itself, judged as such by the walk, when nothing follows.
+      if (todo.empty()) {
+        done.push_back(next.name);
+      } else {
+        r = refuse_at(kDirParentNotAFolder, at, &st, ENOTDIR, found);
+      }
+    } else if (st.st_uid != found->user && st.st_uid != 0) {
+      r = refuse_at(kDirLinkOtherOwner, at, &st, EPERM, found);
+    } else if (++links > kDirLinksMax) {
+      r = refuse_at(kDirTooManyLinks, at, &st, ELOOP, found);
+    } else {
+      char target[PATH_MAX];
+      const ssize_t n = readlinkat(fd, "", target, sizeof target);
+      if (n < 0) {
+        r = unseen(errno, found);
+      } else if (static_cast<size_t>(n) >= sizeof target) {
+        r = refuse_at(kDirPathTooLong, "", nullptr, ENAMETOOLONG, found);
+      } else if (n == 0) {
+        r = refuse_at(kDirLinkToNothing, at, &st, ENOENT, found);
+      } else if (target[0] == '/') {
+        done.clear();
+        close(dir);
+        dir = -1;
+        if (open_along(done, &dir) != HV_PLAT_OK) r = unseen(last_error(), found);
+      }
+      if (r == HV_PLAT_OK) push_names(std::string(target, static_cast<size_t>(n)), at, &todo);
+    }
+    close(fd);
+  }
+  if (dir >= 0) close(dir);
+  if (r != HV_PLAT_OK) return r;
+  // The root holds the whole system: no folder to keep stores in, nor to narrow.
+  if (done.empty() && to_make.empty()) return refuse_at(kDirPathIsRoot, "", nullptr, EINVAL, found);
+  *made = to_make.size();
+  done.insert(done.end(), to_make.begin(), to_make.end());
+  *resolved = path_of(done);
   return HV_PLAT_OK;
 }
 
@@ -410,7 +575,8 @@ int resolve_folder(const char* path, std::string* resolved, size_t* made, DirSaf
 // handle before the walk goes on from it: a folder above must pass
 // (judge_above), the last is the data folder (take_data_folder). The last
 // made names are made on the way, each right below the folder judged before,
-// and judged like the rest: a folder another user put there first is seen.
+// and judged like the rest: a folder another user put there first is seen,
+// and so is a link put in place of a folder since the path was resolved.
 int walk_down(const std::string& resolved, size_t made, DirSafety* found) {
   std::vector<std::string> names;
   for (size_t at = 1; at < resolved.size();) {
@@ -418,13 +584,12 @@ int walk_down(const std::string& resolved, size_t made, DirSafety* found) {
     names.push_back(resolved.substr(at, slash - at));
     at = slash + 1;
   }
-  // The root is no folder to keep stores in, nor to narrow.
-  if (names.empty()) return unseen(EINVAL, found);
   DirSafetySource& source = the_source();
   Walk walk{source, AccountLists(source, found->user), found};
   int dir = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return unseen(errno, found);
   int r = judge_above(dir, "/", false, walk);
+  std::string above = "/";
   std::string folder;
   for (size_t i = 0; r == HV_PLAT_OK && i < names.size(); ++i) {
     folder += "/" + names[i];
@@ -433,20 +598,30 @@ int walk_down(const std::string& resolved, size_t made, DirSafety* found) {
     if (making) {
       walk.source.Walking(kDirWalkMake, folder.c_str());
       if (mkdirat(dir, names[i].c_str(), last ? 0700 : 0755) != 0 && errno != EEXIST) {
-        r = unseen(errno, found);
+        const int err = errno;
+        if (err == EACCES || err == EPERM) {
+          r = refuse_at_folder(kDirParentUnwritable, dir, above, err, found);
+        } else if (err == ENOENT) {
+          r = refuse_at(kDirAbsent, above, nullptr, err, found);
+        } else if (err == ENAMETOOLONG) {
+          r = refuse_at(kDirPathTooLong, "", nullptr, err, found);
+        } else {
+          r = unseen(err, found);
+        }
         break;
       }
     }
     walk.source.Walking(kDirWalkOpen, folder.c_str());
     const int next = openat(dir, names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {
-      // A link here now was put there after the path was resolved.
-      const int err = errno == ELOOP ? ENOTDIR : errno;
-      r = last ? say_what_stands(dir, names[i], err, found) : unseen(err, found);
+      const int err = errno;
+      r = err == EACCES ? refuse_at_folder(kDirParentUnsearchable, dir, above, err, found)
+                        : say_what_stands(dir, names[i], folder, last, err, found);
       break;
     }
     close(dir);
     dir = next;
+    above = folder;
     r = last ? take_data_folder(dir, folder, walk) : judge_above(dir, folder, making, walk);
   }
   close(dir);
@@ -476,61 +651,11 @@ int dir_take_private_resolved(const char* path, char* resolved, size_t cap, DirS
               : resolve_folder(path, &real, &made, &found);
   // Nothing is made or narrowed below a folder another user may rename; what
   // is made, is made where the links led, never through them again.
-  if (r == HV_PLAT_OK && real.size() >= cap) r = unseen(ENAMETOOLONG, &found);
+  if (r == HV_PLAT_OK && real.size() >= cap) r = refuse_at(kDirPathTooLong, "", nullptr, ENAMETOOLONG, &found);
   if (r == HV_PLAT_OK) r = walk_down(real, made, &found);
   if (r == HV_PLAT_OK) std::memcpy(resolved, real.c_str(), real.size() + 1);
   if (out != nullptr) *out = found;
   return r;
-}
-
-const char* dir_safety_explain(const char* path, const DirSafety& found, char* out, size_t cap) {
-  if (out == nullptr || cap == 0) return out;
-  const char* p = path != nullptr ? path : "";
-  const unsigned owner = found.owner;
-  const unsigned user = found.user;
-  int n = 0;
-  switch (found.verdict) {
-    case kDirPrivate:
-      n = std::snprintf(out, cap, "%s is its owner's alone", p);
-      break;
-    case kDirAbsent:
-      n = std::snprintf(out, cap, "%s does not exist", p);
-      break;
-    case kDirNotAFolder:
-      n = std::snprintf(out, cap, "%s is not a folder", p);
-      break;
-    case kDirOtherOwner:
-      n = std::snprintf(out, cap,
-                        "%s belongs to user %u, not to user %u who runs the program: give it to that user "
-                        "(chown %u '%s') or run the program as user %u",
-                        p, owner, user, user, p, owner);
-      break;
-    case kDirOpenToOthers:
-      n = std::snprintf(out, cap,
-                        "%s may be written by others than its owner (mode %04o): take their write right away "
-                        "(chmod go-w '%s')",
-                        p, found.mode, p);
-      break;
-    case kDirParentOtherOwner:
-      n = std::snprintf(out, cap,
-                        "%s lies below %s, which belongs to user %u, who could put a folder of their own in its "
-                        "place: keep the folder below folders of user %u or the superuser only",
-                        p, found.folder, owner, user);
-      break;
-    case kDirParentOpenToOthers:
-      n = std::snprintf(out, cap,
-                        "%s lies below %s, which others than its owner may write (mode %04o) and so put a folder of "
-                        "their own in its place: take their write right away (chmod go-w '%s') or make it sticky "
-                        "(chmod +t '%s')",
-                        p, found.folder, found.mode, found.folder, found.folder);
-      break;
-    default:
-      n = std::snprintf(out, cap, "%s cannot be looked at", p);
-      break;
-  }
-  // A cut text is still one line, terminated by snprintf.
-  if (n < 0) out[0] = '\0';
-  return out;
 }
 
 }  // namespace plat

@@ -304,19 +304,119 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
     </message>
     <message>
         <source>IPCAPP_DATA_FOLDER_OPEN_FMT</source>
-        <translation>程式無法啟動：其他使用者可以寫入其資料夾 %1，該資料夾保存您的裝置及其密碼。請移除群組與其他使用者對該資料夾的寫入權限（chmod go-w）後重新啟動。</translation>
+        <translation>程式無法啟動：其他使用者可以寫入其資料夾 %1，該資料夾保存您的裝置及其密碼（權限 %2%3）。請移除群組與其他使用者對該資料夾的寫入權限（chmod go-w '%1'）後重新啟動。</translation>
     </message>
     <message>
         <source>IPCAPP_DATA_FOLDER_FOREIGN_FMT</source>
-        <translation>程式無法啟動：其資料夾 %1 屬於另一位使用者。請以該使用者身分啟動程式，或將資料夾交給啟動程式的使用者，然後重新啟動。</translation>
+        <translation>程式無法啟動：其資料夾 %1 屬於另一位使用者（使用者 %2），而不屬於啟動程式的使用者 %3。請以使用者 %2 的身分啟動程式，或將資料夾交給使用者 %3（chown %3 '%1'），然後重新啟動。</translation>
     </message>
     <message>
         <source>IPCAPP_DATA_PARENT_OPEN_FMT</source>
-        <translation>程式無法啟動：其他使用者可以寫入 %1（其資料夾 %2 的上層資料夾），並可能以自己的資料夾取代其資料夾。請移除群組與其他使用者對 %1 的寫入權限（chmod go-w）或為其設定黏滯位元（chmod +t），然後重新啟動。</translation>
+        <translation>程式無法啟動：其他使用者可以寫入 %1（其資料夾 %2 的上層資料夾），並可能以自己的資料夾取代其資料夾（權限 %3%4）。請移除群組與其他使用者對 %1 的寫入權限（chmod go-w '%1'）或為其設定黏滯位元（chmod +t '%1'），然後重新啟動。</translation>
     </message>
     <message>
         <source>IPCAPP_DATA_PARENT_FOREIGN_FMT</source>
-        <translation>程式無法啟動：其資料夾 %2 的上層資料夾 %1 屬於另一位使用者，該使用者可能以自己的資料夾取代其資料夾。請將資料夾放在屬於您或系統管理員的資料夾之下，然後重新啟動。</translation>
+        <translation>程式無法啟動：其資料夾 %2 的上層資料夾 %1 屬於另一位使用者（使用者 %3），該使用者可能以自己的資料夾取代其資料夾。請將資料夾放在屬於您（使用者 %4）或系統管理員的資料夾之下，然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_FOLDER_FILE_FMT</source>
+        <translation>程式無法啟動：其資料夾 %1 不是資料夾。請移除或重新命名該處的項目，然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_FOLDER_GONE_FMT</source>
+        <translation>程式無法啟動：程式建立其資料夾 %2 時，%1 消失了。請確認沒有其他程式將其移除，然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_FOREIGN_FMT</source>
+        <translation>程式無法啟動：其資料夾 %2 的路徑經過另一位使用者（使用者 %3）的連結 %1，該使用者隨時可能將連結指向自己的資料夾。請改用不經過此連結的路徑，或請人將此連結換成您（使用者 %4）或系統管理員的連結，然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_PLANTED_FMT</source>
+        <translation>程式無法啟動：程式取用其資料夾 %2 時，使用者 %3 在 %1 放置了一個連結，而程式片刻前才在該處找到或建立了資料夾。請查明是誰在變更通往資料夾路徑上的資料夾，然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_LOOP_FMT</source>
+        <translation>程式無法啟動：其資料夾 %2 的路徑經過超過 40 個連結（最後一個位於 %1），可能形成了迴圈。請將連結直接指向資料夾本身，然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_DANGLING_FMT</source>
+        <translation>程式無法啟動：通往其資料夾 %2 路徑上的連結 %1 指向不存在的位置。請建立連結所指向的資料夾，或移除該連結，然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_FILE_FMT</source>
+        <translation>程式無法啟動：通往其資料夾 %2 路徑上的 %1 不是資料夾。請移除或重新命名它，或選擇其他資料夾，然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_CLOSED_FMT</source>
+        <translation>程式無法啟動：其資料夾 %2 的上層資料夾 %1 屬於使用者 %3（權限 %4），而您（使用者 %5）無權開啟它。請將資料夾放在您可以開啟的資料夾之下，然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_CLOSED_OWN_FMT</source>
+        <translation>程式無法啟動：您（使用者 %4）無權開啟 %1，這是您自己在其資料夾 %2 上層的資料夾（權限 %3）。請給予自己開啟它的權限（chmod u+x '%1'），然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_READONLY_FMT</source>
+        <translation>程式無法啟動：其資料夾 %2 的上層資料夾 %1 屬於使用者 %3（權限 %4），而您（使用者 %5）無權在其中建立資料夾。請讓其擁有者為您建立路徑上的資料夾，或選擇其他資料夾，然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_READONLY_OWN_FMT</source>
+        <translation>程式無法啟動：您（使用者 %4）無權在 %1 中建立資料夾，這是您自己在其資料夾 %2 上層的資料夾（權限 %3）。請給予自己寫入權限（chmod u+w '%1'），然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_ROOT_FMT</source>
+        <translation>程式無法啟動：其資料夾 %1 是根資料夾 /，其中包含整個系統。請選擇其下的資料夾，然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_TOO_LONG_FMT</source>
+        <translation>程式無法啟動：其資料夾 %1 的路徑（連結展開後）超過程式或系統可接受的長度。請選擇較短的路徑，然後重新啟動。</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_NOT_PRIMARY_FMT</source>
+        <translation>；群組 %1 不是使用者 %2 的主要群組</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_SHARED_PRIMARY_FMT</source>
+        <translation>；群組 %1 也是 %2 的主要群組</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_OTHER_MEMBER_FMT</source>
+        <translation>；群組 %1 還有成員 %2</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_NAME_SHARED_FMT</source>
+        <translation>；群組 %1 列出名稱 %2，而另一個帳戶也使用此名稱</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_NO_LINE_FMT</source>
+        <translation>；群組清單中沒有群組 %1 的項目</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_USER_UNLISTED_FMT</source>
+        <translation>；帳戶清單中沒有使用者 %1，因此可能未列出所有帳戶</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_SOURCE_FMT</source>
+        <translation>；名稱服務為 %2 指定了來源「%1」，該來源不會列出其所有項目</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_CONFIG_FMT</source>
+        <translation>；無法以 C 函式庫的方式讀取名稱服務的設定：%1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_USERDB_FMT</source>
+        <translation>；systemd 背後的使用者資料庫服務 %1 不會列出其記錄</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_LIST_UNREAD_FMT</source>
+        <translation>；無法讀取帳戶或群組清單：%1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_ACL</source>
+        <translation>；其存取 ACL 列出了其他使用者或群組，或無法理解</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_OWN_UNREAD_FMT</source>
+        <translation>；無法讀取使用者 %1 的帳戶</translation>
     </message>
     <message>
         <source>IPCAPP_STORE_UNUSABLE_FMT</source>

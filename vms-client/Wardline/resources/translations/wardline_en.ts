@@ -304,19 +304,119 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
     </message>
     <message>
         <source>IPCAPP_DATA_FOLDER_OPEN_FMT</source>
-        <translation>The program cannot start: other users can write its data folder %1, where it keeps your devices and their passwords. Please take the write permission of group and others away from the folder (chmod go-w) and restart.</translation>
+        <translation>The program cannot start: other users can write its data folder %1, where it keeps your devices and their passwords (mode %2%3). Please take the write permission of group and others away from the folder (chmod go-w '%1') and restart.</translation>
     </message>
     <message>
         <source>IPCAPP_DATA_FOLDER_FOREIGN_FMT</source>
-        <translation>The program cannot start: its data folder %1 belongs to another user. Please start the program as that user, or give the folder to the user who starts the program, then restart.</translation>
+        <translation>The program cannot start: its data folder %1 belongs to another user, user %2, not to user %3 who starts the program. Please start the program as user %2, or give the folder to user %3 (chown %3 '%1'), then restart.</translation>
     </message>
     <message>
         <source>IPCAPP_DATA_PARENT_OPEN_FMT</source>
-        <translation>The program cannot start: other users can write %1, a folder above its data folder %2, and could put a folder of their own in the data folder's place. Please take the write permission of group and others away from %1 (chmod go-w) or make it sticky (chmod +t), then restart.</translation>
+        <translation>The program cannot start: other users can write %1, a folder above its data folder %2, and could put a folder of their own in the data folder's place (mode %3%4). Please take the write permission of group and others away from %1 (chmod go-w '%1') or make it sticky (chmod +t '%1'), then restart.</translation>
     </message>
     <message>
         <source>IPCAPP_DATA_PARENT_FOREIGN_FMT</source>
-        <translation>The program cannot start: %1, a folder above its data folder %2, belongs to another user, who could put a folder of their own in the data folder's place. Please keep the data folder below folders that belong to you or to the system administrator, then restart.</translation>
+        <translation>The program cannot start: %1, a folder above its data folder %2, belongs to another user, user %3, who could put a folder of their own in the data folder's place. Please keep the data folder below folders that belong to you (user %4) or to the system administrator, then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_FOLDER_FILE_FMT</source>
+        <translation>The program cannot start: its data folder %1 is not a folder. Please remove or rename what stands there, then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_FOLDER_GONE_FMT</source>
+        <translation>The program cannot start: %1 went away while the program made its data folder %2. Please make sure no other program removes it, then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_FOREIGN_FMT</source>
+        <translation>The program cannot start: the path of its data folder %2 runs through the link %1 of another user, user %3, who could point it at a folder of their own at any time. Please reach the data folder by a path without that link, or have the link replaced by one of yours (user %4) or of the system administrator, then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_PLANTED_FMT</source>
+        <translation>The program cannot start: while it took its data folder %2, a link of user %3 was put at %1, where it had found or made a folder a moment before. Please find out who changes the folders on the way to the data folder, then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_LOOP_FMT</source>
+        <translation>The program cannot start: the path of its data folder %2 runs through more than 40 links (the last at %1), a loop perhaps. Please point the links at the folders themselves, then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_DANGLING_FMT</source>
+        <translation>The program cannot start: the link %1 on the way to its data folder %2 leads to nothing. Please make the folder the link leads to, or remove the link, then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_FILE_FMT</source>
+        <translation>The program cannot start: %1, on the way to its data folder %2, is not a folder. Please remove or rename it, or choose another data folder, then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_CLOSED_FMT</source>
+        <translation>The program cannot start: %1, a folder above its data folder %2, belongs to user %3 (mode %4), and you, user %5, may not open it. Please keep the data folder below folders that you may open, then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_CLOSED_OWN_FMT</source>
+        <translation>The program cannot start: you, user %4, may not open %1, a folder of yours above its data folder %2 (mode %3). Please give yourself the right to open it (chmod u+x '%1'), then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_READONLY_FMT</source>
+        <translation>The program cannot start: %1, a folder above its data folder %2, belongs to user %3 (mode %4), and you, user %5, may not make folders in it. Please have its owner make the folders on the way for you, or choose another data folder, then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_READONLY_OWN_FMT</source>
+        <translation>The program cannot start: you, user %4, may not make folders in %1, a folder of yours above its data folder %2 (mode %3). Please give yourself the write permission (chmod u+w '%1'), then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_ROOT_FMT</source>
+        <translation>The program cannot start: its data folder %1 is the root folder /, which holds the whole system. Please choose a folder below it, then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_TOO_LONG_FMT</source>
+        <translation>The program cannot start: the path of its data folder %1, with its links followed, is longer than the program or the system takes. Please choose a shorter path, then restart.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_NOT_PRIMARY_FMT</source>
+        <translation>; group %1 is not the primary group of user %2</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_SHARED_PRIMARY_FMT</source>
+        <translation>; group %1 is also the primary group of %2</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_OTHER_MEMBER_FMT</source>
+        <translation>; group %1 also has member %2</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_NAME_SHARED_FMT</source>
+        <translation>; group %1 lists the name %2, which another account has too</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_NO_LINE_FMT</source>
+        <translation>; the group list has no line of group %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_USER_UNLISTED_FMT</source>
+        <translation>; the account list lacks user %1, so it may not hold every account</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_SOURCE_FMT</source>
+        <translation>; the name service names "%1" for %2, which does not list all its entries</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_CONFIG_FMT</source>
+        <translation>; the name service's configuration cannot be read as the C library reads it: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_USERDB_FMT</source>
+        <translation>; the user-database service %1 behind systemd does not list its records</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_LIST_UNREAD_FMT</source>
+        <translation>; the account or group list could not be read: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_ACL</source>
+        <translation>; its access ACL names other users or groups, or is not understood</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_OWN_UNREAD_FMT</source>
+        <translation>; the account of user %1 could not be read</translation>
     </message>
     <message>
         <source>IPCAPP_STORE_UNUSABLE_FMT</source>

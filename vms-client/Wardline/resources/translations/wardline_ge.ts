@@ -304,19 +304,119 @@ Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne 
     </message>
     <message>
         <source>IPCAPP_DATA_FOLDER_OPEN_FMT</source>
-        <translation>Das Programm kann nicht starten: Andere Benutzer können in seinen Datenordner %1 schreiben, in dem es Ihre Geräte und deren Passwörter aufbewahrt. Bitte entziehen Sie Gruppe und anderen das Schreibrecht für den Ordner (chmod go-w) und starten Sie neu.</translation>
+        <translation>Das Programm kann nicht starten: Andere Benutzer können in seinen Datenordner %1 schreiben, in dem es Ihre Geräte und deren Passwörter aufbewahrt (Modus %2%3). Bitte entziehen Sie Gruppe und anderen das Schreibrecht für den Ordner (chmod go-w '%1') und starten Sie neu.</translation>
     </message>
     <message>
         <source>IPCAPP_DATA_FOLDER_FOREIGN_FMT</source>
-        <translation>Das Programm kann nicht starten: Sein Datenordner %1 gehört einem anderen Benutzer. Bitte starten Sie das Programm als dieser Benutzer oder übergeben Sie den Ordner dem Benutzer, der das Programm startet, und starten Sie dann neu.</translation>
+        <translation>Das Programm kann nicht starten: Sein Datenordner %1 gehört einem anderen Benutzer, Benutzer %2, nicht Benutzer %3, der das Programm startet. Bitte starten Sie das Programm als Benutzer %2 oder übergeben Sie den Ordner Benutzer %3 (chown %3 '%1') und starten Sie dann neu.</translation>
     </message>
     <message>
         <source>IPCAPP_DATA_PARENT_OPEN_FMT</source>
-        <translation>Das Programm kann nicht starten: Andere Benutzer können in %1 schreiben, einen Ordner oberhalb seines Datenordners %2, und könnten an die Stelle des Datenordners einen eigenen Ordner setzen. Bitte entziehen Sie Gruppe und anderen das Schreibrecht für %1 (chmod go-w) oder setzen Sie das Sticky-Bit (chmod +t) und starten Sie dann neu.</translation>
+        <translation>Das Programm kann nicht starten: Andere Benutzer können in %1 schreiben, einen Ordner oberhalb seines Datenordners %2, und könnten an die Stelle des Datenordners einen eigenen Ordner setzen (Modus %3%4). Bitte entziehen Sie Gruppe und anderen das Schreibrecht für %1 (chmod go-w '%1') oder setzen Sie das Sticky-Bit (chmod +t '%1') und starten Sie dann neu.</translation>
     </message>
     <message>
         <source>IPCAPP_DATA_PARENT_FOREIGN_FMT</source>
-        <translation>Das Programm kann nicht starten: %1, ein Ordner oberhalb seines Datenordners %2, gehört einem anderen Benutzer, der an die Stelle des Datenordners einen eigenen Ordner setzen könnte. Bitte legen Sie den Datenordner unter Ordnern ab, die Ihnen oder dem Systemverwalter gehören, und starten Sie dann neu.</translation>
+        <translation>Das Programm kann nicht starten: %1, ein Ordner oberhalb seines Datenordners %2, gehört einem anderen Benutzer, Benutzer %3, der an die Stelle des Datenordners einen eigenen Ordner setzen könnte. Bitte legen Sie den Datenordner unter Ordnern ab, die Ihnen (Benutzer %4) oder dem Systemverwalter gehören, und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_FOLDER_FILE_FMT</source>
+        <translation>Das Programm kann nicht starten: Sein Datenordner %1 ist kein Ordner. Bitte entfernen Sie, was dort steht, oder benennen Sie es um, und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_FOLDER_GONE_FMT</source>
+        <translation>Das Programm kann nicht starten: %1 ist verschwunden, während das Programm seinen Datenordner %2 anlegte. Bitte stellen Sie sicher, dass kein anderes Programm ihn entfernt, und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_FOREIGN_FMT</source>
+        <translation>Das Programm kann nicht starten: Der Pfad seines Datenordners %2 führt über den Link %1 eines anderen Benutzers, Benutzer %3, der ihn jederzeit auf einen eigenen Ordner richten könnte. Bitte erreichen Sie den Datenordner über einen Pfad ohne diesen Link, oder lassen Sie den Link durch einen eigenen (Benutzer %4) oder einen des Systemverwalters ersetzen, und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_PLANTED_FMT</source>
+        <translation>Das Programm kann nicht starten: Während es seinen Datenordner %2 übernahm, wurde ein Link von Benutzer %3 nach %1 gesetzt, wo es kurz zuvor einen Ordner gefunden oder angelegt hatte. Bitte finden Sie heraus, wer die Ordner auf dem Weg zum Datenordner ändert, und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_LOOP_FMT</source>
+        <translation>Das Programm kann nicht starten: Der Pfad seines Datenordners %2 führt über mehr als 40 Links (der letzte bei %1), vielleicht eine Schleife. Bitte richten Sie die Links direkt auf die Ordner und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_DANGLING_FMT</source>
+        <translation>Das Programm kann nicht starten: Der Link %1 auf dem Weg zu seinem Datenordner %2 führt ins Leere. Bitte legen Sie den Ordner an, auf den der Link zeigt, oder entfernen Sie den Link, und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_FILE_FMT</source>
+        <translation>Das Programm kann nicht starten: %1 auf dem Weg zu seinem Datenordner %2 ist kein Ordner. Bitte entfernen Sie es oder benennen Sie es um, oder wählen Sie einen anderen Datenordner, und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_CLOSED_FMT</source>
+        <translation>Das Programm kann nicht starten: %1, ein Ordner oberhalb seines Datenordners %2, gehört Benutzer %3 (Modus %4), und Sie, Benutzer %5, dürfen ihn nicht öffnen. Bitte legen Sie den Datenordner unter Ordnern ab, die Sie öffnen dürfen, und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_CLOSED_OWN_FMT</source>
+        <translation>Das Programm kann nicht starten: Sie, Benutzer %4, dürfen %1 nicht öffnen, einen eigenen Ordner oberhalb seines Datenordners %2 (Modus %3). Bitte geben Sie sich das Recht, ihn zu öffnen (chmod u+x '%1'), und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_READONLY_FMT</source>
+        <translation>Das Programm kann nicht starten: %1, ein Ordner oberhalb seines Datenordners %2, gehört Benutzer %3 (Modus %4), und Sie, Benutzer %5, dürfen darin keine Ordner anlegen. Bitte lassen Sie den Besitzer die Ordner auf dem Weg für Sie anlegen, oder wählen Sie einen anderen Datenordner, und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_READONLY_OWN_FMT</source>
+        <translation>Das Programm kann nicht starten: Sie, Benutzer %4, dürfen in %1, einem eigenen Ordner oberhalb seines Datenordners %2, keine Ordner anlegen (Modus %3). Bitte geben Sie sich das Schreibrecht (chmod u+w '%1') und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_ROOT_FMT</source>
+        <translation>Das Programm kann nicht starten: Sein Datenordner %1 ist der Stammordner /, der das ganze System enthält. Bitte wählen Sie einen Ordner darunter und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_TOO_LONG_FMT</source>
+        <translation>Das Programm kann nicht starten: Der Pfad seines Datenordners %1 ist, mit aufgelösten Links, länger als das Programm oder das System zulässt. Bitte wählen Sie einen kürzeren Pfad und starten Sie dann neu.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_NOT_PRIMARY_FMT</source>
+        <translation>; Gruppe %1 ist nicht die primäre Gruppe von Benutzer %2</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_SHARED_PRIMARY_FMT</source>
+        <translation>; Gruppe %1 ist auch die primäre Gruppe von %2</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_OTHER_MEMBER_FMT</source>
+        <translation>; Gruppe %1 hat auch das Mitglied %2</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_NAME_SHARED_FMT</source>
+        <translation>; Gruppe %1 führt den Namen %2, den auch ein anderes Konto trägt</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_NO_LINE_FMT</source>
+        <translation>; die Gruppenliste hat keine Zeile für Gruppe %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_USER_UNLISTED_FMT</source>
+        <translation>; der Kontenliste fehlt Benutzer %1, sie enthält also vielleicht nicht alle Konten</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_SOURCE_FMT</source>
+        <translation>; der Namensdienst nennt für %2 die Quelle „%1“, die nicht alle ihre Einträge auflistet</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_CONFIG_FMT</source>
+        <translation>; die Konfiguration des Namensdienstes kann nicht so gelesen werden, wie die C-Bibliothek sie liest: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_USERDB_FMT</source>
+        <translation>; der Benutzerdatenbank-Dienst %1 hinter systemd listet seine Einträge nicht auf</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_LIST_UNREAD_FMT</source>
+        <translation>; die Konten- oder Gruppenliste konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_ACL</source>
+        <translation>; seine Zugriffs-ACL nennt weitere Benutzer oder Gruppen oder ist unverständlich</translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_OWN_UNREAD_FMT</source>
+        <translation>; das Konto von Benutzer %1 konnte nicht gelesen werden</translation>
     </message>
     <message>
         <source>IPCAPP_STORE_UNUSABLE_FMT</source>

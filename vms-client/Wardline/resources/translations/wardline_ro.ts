@@ -305,6 +305,106 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>IPCAPP_DATA_FOLDER_FILE_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_FOLDER_GONE_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_FOREIGN_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_PLANTED_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_LOOP_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_LINK_DANGLING_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_FILE_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_CLOSED_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_CLOSED_OWN_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_READONLY_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_PARENT_READONLY_OWN_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_ROOT_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_TOO_LONG_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_NOT_PRIMARY_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_SHARED_PRIMARY_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_OTHER_MEMBER_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_NAME_SHARED_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_NO_LINE_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_USER_UNLISTED_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_SOURCE_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_CONFIG_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_USERDB_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_LIST_UNREAD_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_ACL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPCAPP_DATA_GROUP_OWN_UNREAD_FMT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>IPCAPP_STORE_UNUSABLE_FMT</source>
         <translation type="unfinished"></translation>
     </message>

@@ -13,6 +13,7 @@
 #include "platform/dir_safety.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/splash/HvSplashScreen.h"
+#include "shell/startup/DataFolderNotice.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/ShellContext.h"
 #include "shell/startup/HvSingleApplication.h"
@@ -67,37 +68,15 @@ int runSecondInstance(HvSingleApplication& app, int argc) {
 
 QString nativePath(const char* path) { return QDir::toNativeSeparators(QString::fromLocal8Bit(path)); }
 
-// The data folder's owner and rights as the user must change them: which
-// folder (the data folder or one above it), and whose it is or who else may
-// write it; or that it cannot be had at all.
+// The data folder refused: the log gets the reason, the user the notice, both
+// naming the folder or the entry on its way at fault and what to change.
 void showDataFolderRefusal(HvSingleApplication& app, const ShellSession& session) {
   const plat::DirSafety& found = session.dataFolderSafety();
   char why[1024];
   plat::dir_safety_explain(session.folders().data, found, why, sizeof(why));
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: data folder refused, start ended: %s\n", why);
   applyProgramLook(app);
-  const QString folder = nativePath(session.folders().data);
-  QString text;
-  switch (found.verdict) {
-    case plat::kDirOtherOwner:
-      text = IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_FOLDER_FOREIGN_FMT).arg(folder);
-      break;
-    case plat::kDirOpenToOthers:
-      text = IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_FOLDER_OPEN_FMT).arg(folder);
-      break;
-    case plat::kDirParentOtherOwner:
-      text = IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_PARENT_FOREIGN_FMT)
-                 .arg(nativePath(found.folder), folder);
-      break;
-    case plat::kDirParentOpenToOthers:
-      text =
-          IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_PARENT_OPEN_FMT).arg(nativePath(found.folder), folder);
-      break;
-    default:
-      text = IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_FOLDER_UNUSABLE_FMT).arg(folder);
-      break;
-  }
-  showStartNotice(app, text);
+  showStartNotice(app, dataFolderRefusalText(session.folders().data, found));
 }
 
 // The context's start refused (a store it could not open): the user is told
