@@ -241,9 +241,7 @@ TEST_F(widgets_dialogs_ip_TitleDialog, EachShowingPutsTheFocusOnTheSameControl) 
     for (int showing = 0; showing < 2; ++showing) {
       whenModal([&] {
         atOpening << testsupport::Described(testsupport::KeyboardTarget(dialog.get()));
-        // The focus moved on before the dialog goes.
-        QTest::keyClick(testsupport::KeyboardTarget(dialog.get()), Qt::Key_Tab);
-        KeyAfterTabs(dialog.get(), 1, Qt::Key_Escape);
+        KeyAfterTabs(dialog.get(), 1, Qt::Key_Escape);  // the focus moved on before the dialog goes
         if (dialog->isVisible()) dialog->done(-2);  // a key that went astray leaves no modal run behind
       });
       EXPECT_EQ(dialog->exec(), 2);
