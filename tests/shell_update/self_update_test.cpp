@@ -681,6 +681,19 @@ TEST(SelfUpdateKeys, EachWindowOpensWithTheSameFocusAndAnswersItsKeys) {
     h.c->slotStartNewestAppVersionDownload();
     h.c->updateDialog()->close();  // the (optional) progress page, out of the way
   };
+  // The download page: a new download's, or the running one's from the help menu.
+  const auto openDownloadPage = [](Harness& h) {
+    return [&h] {
+      if (h.c->state() != SelfUpdateController::kDownloading) {
+        h.c->slotStartNewestAppVersionDownload();
+      } else {
+        h.c->openFromHelpMenu();
+      }
+    };
+  };
+  const auto installersStarted = [](Harness& h) {
+    return [&h] { return QString("%1 installers started").arg(h.started.size()); };
+  };
   const auto count = [](const char* what, const int& n) {
     return [what, &n] { return QString("%1 %2").arg(n).arg(what); };
   };
@@ -750,7 +763,7 @@ TEST(SelfUpdateKeys, EachWindowOpensWithTheSameFocusAndAnswersItsKeys) {
                                      nullptr,
                                      nullptr,
                                      nullptr,
-                                     [&h] { return QString("%1 installers started").arg(h.started.size()); },
+                                     installersStarted(h),
                                      nullptr};
        },
        {kReturn, kEscape, kSpace},
@@ -760,13 +773,7 @@ TEST(SelfUpdateKeys, EachWindowOpensWithTheSameFocusAndAnswersItsKeys) {
       {"the download page of an optional update (not modal)",
        [&](Harness& h) {
          offered(h);
-         return testsupport::KeyWalk{[&h] {
-                                       if (h.c->state() != SelfUpdateController::kDownloading) {
-                                         h.c->slotStartNewestAppVersionDownload();
-                                       } else {
-                                         h.c->openFromHelpMenu();
-                                       }
-                                     },
+         return testsupport::KeyWalk{openDownloadPage(h),
                                      pageIs("SettingNewestVersionDownloadWidget"),
                                      nullptr,
                                      isQuestion,
@@ -789,13 +796,7 @@ TEST(SelfUpdateKeys, EachWindowOpensWithTheSameFocusAndAnswersItsKeys) {
        [&](Harness& h) {
          h.ctx.info.upgradeLevel = kUpgradeLevelForced;
          offered(h, 1);
-         return testsupport::KeyWalk{[&h] {
-                                       if (h.c->state() != SelfUpdateController::kDownloading) {
-                                         h.c->slotStartNewestAppVersionDownload();
-                                       } else {
-                                         h.c->openFromHelpMenu();
-                                       }
-                                     },
+         return testsupport::KeyWalk{openDownloadPage(h),
                                      pageIs("SettingNewestVersionDownloadWidget"),
                                      nullptr,
                                      isQuestion,
@@ -841,7 +842,7 @@ TEST(SelfUpdateKeys, EachWindowOpensWithTheSameFocusAndAnswersItsKeys) {
                                      nullptr,
                                      nullptr,
                                      nullptr,
-                                     [&h] { return QString("%1 installers started").arg(h.started.size()); },
+                                     installersStarted(h),
                                      nullptr};
        },
        {kReturn, kEscape, kSpace},
