@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QHelpEvent>
 #include <QMenu>
@@ -395,7 +396,10 @@ TEST(WardlineWindow, AnUnusableDataFolderIsToldOnceWithItsPath) {
   testsupport::TempDir home;
   testsupport::ScopedEnv data("XDG_DATA_HOME", home.Sub("data"));
   std::filesystem::create_directories(home.Sub("data"));
-  { QFile blocker(QString::fromStdString(home.Sub("data/Halvern"))); ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); }
+  {
+    QFile blocker(QString::fromStdString(home.Sub("data/Halvern")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
   SleepingProgramFolder folder;
   ShellSession session(folder.path());
   const QString dataFolder = QString::fromLocal8Bit(session.folders().data);
@@ -473,9 +477,12 @@ TEST(WardlineWindow, AStartWhileTheWindowIsBuiltRaisesOnlyTheFinishedWindow) {
   bool delivered = false;
   QTimer::singleShot(0, [&]() {
     StartAgain();
-    delivered = QTest::qWaitFor([&] { return log.Peek().find("HvSingleApplication:: a start came") != std::string::npos ||
-                                             log.Peek().find("raised by another start") != std::string::npos; },
-                                10000);
+    delivered = QTest::qWaitFor(
+        [&] {
+          return log.Peek().find("HvSingleApplication:: a start came") != std::string::npos ||
+                 log.Peek().find("raised by another start") != std::string::npos;
+        },
+        10000);
   });
   Wardline window(&splash);
   ASSERT_TRUE(delivered);
@@ -594,50 +601,60 @@ TEST(WardlineWindow, ReturnOnTheExitQuestionEndsEverythingWhateverHoldsTheFocus)
   }
 }
 
-// System Settings hide the dialog's OK: Return does nothing wherever the focus
-// is on the page (at opening and after each Tab), and Escape closes them.
-TEST(WardlineWindow, ReturnInSystemSettingsDoesNothingAndEscapeClosesThem) {
+// System Settings hide the dialog's OK: Return presses the page's button that
+// holds the focus (Confirm, Browse, Cancel) and does nothing on its box, its
+// close choice or its language list; typed at opening and after each Tab.
+TEST(WardlineWindow, ReturnInSystemSettingsPressesOnlyTheFocusedButton) {
   EnsureApp();
   Wardline window(nullptr);
   window.show();
-  QStringList reached;
-  for (int tabs = 0; tabs < 7; ++tabs) {
-    SCOPED_TRACE(testing::Message() << tabs << " tabs");
-    bool openAfterReturn = false;
-    bool escapeClosed = false;
-    int clicks = -1;
+  QStringList seen;
+  for (int tabs = 0; tabs < 8; ++tabs) {
+    QString line;
     testsupport::OnModalWindow typing([&](QWidget* modal) {
       auto* dialog = qobject_cast<HvTitleStyleDialog*>(modal);
       if (dialog == nullptr) {
         modal->close();
         return;
       }
-      QSignalSpy codes(dialog, &HvTitleStyleDialog::signalSimulateClick);
-      // A button that opens a window of its own (the folder chooser) must not
-      // leave this test waiting in it.
+      // Which of the page's buttons the key pressed, and whether the folder
+      // chooser came up (closed at once).
+      QObject watch;
+      QStringList pressed;
+      for (QPushButton* b : dialog->contentWidget()->findChildren<QPushButton*>()) {
+        QObject::connect(b, &QPushButton::clicked, &watch, [&pressed, b] { pressed << b->objectName(); });
+      }
       QTimer chooserCloser;
-      QObject::connect(&chooserCloser, &QTimer::timeout, [] {
+      QObject::connect(&chooserCloser, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-          if (w->isVisible() && qobject_cast<QDialog*>(w) != nullptr && qobject_cast<HvTitleStyleDialog*>(w) == nullptr)
+          if (w->isVisible() && qobject_cast<QFileDialog*>(w) != nullptr) {
+            pressed << "folder chooser";
             w->close();
+          }
         }
       });
-      chooserCloser.start(20);
-      reached << testsupport::KeyAfterTabs(dialog, tabs, Qt::Key_Return);
-      openAfterReturn = dialog->isVisible();
-      clicks = codes.count();
-      if (openAfterReturn) testsupport::KeyAfterTabs(dialog, 0, Qt::Key_Escape);
-      escapeClosed = !dialog->isVisible();
-      if (dialog->isVisible()) dialog->close();  // a key that went astray leaves no modal run behind
+      chooserCloser.start(10);
+      line = testsupport::KeyAfterTabs(dialog, tabs, Qt::Key_Return) + " ->";
+      chooserCloser.stop();
+      for (const QString& p : pressed) line += " " + p;
+      line += dialog->isVisible() ? QString(" | stays") : QString(" | goes, code %1").arg(dialog->result());
+      if (dialog->isVisible()) dialog->close();  // the next Tab count starts afresh
     });
     window.showSystemSettingsDialog();
     ASSERT_TRUE(typing.Ran());
-    EXPECT_TRUE(openAfterReturn) << reached.join(", ").toStdString();
-    EXPECT_EQ(clicks, 0) << reached.join(", ").toStdString();
-    EXPECT_TRUE(escapeClosed);
+    seen << line;
   }
-  // The page's title-bar close button takes no focus: Escape is its key.
-  EXPECT_TRUE(reached.filter(QStringLiteral("btnClose")).isEmpty()) << reached.join(", ").toStdString();
+  // Confirm keeps the dialog open here: this window has no storage folder to
+  // test, so the page says the path is invalid.
+  EXPECT_EQ(seen.join("\n").toStdString(),
+            "QCheckBox checkBoxAutoBoot -> | stays\n"
+            "QRadioButton btnQuit -> | stays\n"
+            "QPushButton btnPathChangeTo -> folder chooser btnPathChangeTo | stays\n"
+            "QComboBox comboBoxLanguage -> | stays\n"
+            "QPushButton btnOK -> btnOK | stays\n"
+            "QPushButton btnCancel -> btnCancel | goes, code 2\n"
+            "QCheckBox checkBoxAutoBoot -> | stays\n"
+            "QRadioButton btnQuit -> | stays");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "shell/QtLeakSuppressions.h"
 #include "shell/mainwindow/WardlineRules.h"
 #include "shell/settings/NetworkSettingDialog.h"
+#include "support/key_typing.h"
 #include "widgets/HvComboInputIpLineEdit.h"
 #include "widgets/HvInputIpLineEdit.h"
 
@@ -325,6 +326,106 @@ TEST_F(NetworkDialog, CancelAndCloseOnlyClose) {
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(ctx.setCalls.empty());
   }
+}
+
+// Clicks into the first octet of an address editor, as a person does, and
+// types the address there, into whichever field holds the focus as it goes.
+void TypeAddress(HvInputIpLineEdit* edit, const QString& address) {
+  QTest::mouseClick(edit->octetField(0), Qt::LeftButton);
+  for (QChar c : address) QTest::keyClick(testsupport::KeyboardTarget(edit->window()), c.toLatin1());
+}
+
+// Network Settings -> Custom, a range typed into the first row, then Return
+// (or Enter) in the field that holds the focus, the end address's last
+// octet: the range typed is saved, as by Save; what cannot be saved stays on
+// the form with the row's own message, and nothing is sent.
+TEST_F(NetworkDialog, ReturnInARangeFieldSavesWhatWasTyped) {
+  const struct {
+    const char* name;
+    bool readOk;
+    const char* start;
+    const char* end;
+    Qt::Key key;
+    bool sent;
+  } cases[] = {
+      {"a range", true, "192.168.1.10", "192.168.1.20", Qt::Key_Return, true},
+      {"a range, keypad Enter", true, "192.168.1.10", "192.168.1.20", Qt::Key_Enter, true},
+      {"start after end", true, "192.168.1.20", "192.168.1.10", Qt::Key_Return, false},
+      {"the setting could not be read", false, "192.168.1.10", "192.168.1.20", Qt::Key_Return, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ctx.config = ShellNetworkConfig();
+    dialog->show();
+    Answer(dialog->getRequestId(), c.readOk ? 0 : -5);
+    settings_test::DrainToasts();
+    QTest::mouseClick(radio("btnManual"), Qt::LeftButton);
+    ASSERT_TRUE(radio("btnManual")->isChecked());
+    TypeAddress(dialog->firstRow()->startEdit(), QString::fromLatin1(c.start));
+    TypeAddress(dialog->firstRow()->endEdit(), QString::fromLatin1(c.end));
+    const QString at =
+        testsupport::KeyAfterTabs(dialog.get(), 0, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_EQ(at, QString("QLineEdit ipOctet4"));
+    EXPECT_TRUE(dialog->isVisible());  // until the back end answers
+    EXPECT_EQ(dialog->firstRow()->startEdit()->ipText(), QString::fromLatin1(c.start));
+    EXPECT_EQ(dialog->firstRow()->endEdit()->ipText(), QString::fromLatin1(c.end));
+    if (c.sent) {
+      ASSERT_EQ(ctx.setCalls.size(), 1u);
+      EXPECT_FALSE(ctx.setCalls[0].isDefault);
+      EXPECT_EQ(ctx.setCalls[0].starts, (std::vector<int64_t>{3232235786}));  // 192.168.1.10
+      EXPECT_EQ(ctx.setCalls[0].ends, (std::vector<int64_t>{3232235796}));    // 192.168.1.20
+      ctx.state = 0;  // the back end took it
+      Answer(dialog->setRequestId(), 0);
+      EXPECT_FALSE(dialog->isVisible());
+    } else {
+      EXPECT_TRUE(ctx.setCalls.empty());
+      EXPECT_EQ(dialog->firstRow()->startError()->text(),
+                c.readOk ? IPCStringConstant::tr(IPCStringConstant::IPCAPP_SETTING_NET_SET_IPSTARTERROR) : QString());
+    }
+    TearDown();
+  }
+}
+
+// Tab goes where a person reads: the mode buttons, each range row in its
+// order, the add button, then Save and Refresh, Save and Cancel; the title
+// bar's close button is no stop (Escape is its key) and never the default.
+TEST_F(NetworkDialog, TabFollowsTheFormAndTheCloseButtonIsNoStop) {
+  OpenWith(false, {kA1, kB1}, {kA2, kB2});
+  QPushButton* close = button("btnClose");
+  EXPECT_EQ(close->focusPolicy(), Qt::NoFocus);
+  EXPECT_FALSE(close->isDefault());
+  EXPECT_FALSE(close->autoDefault());
+  EXPECT_TRUE(button("btnOK")->isDefault());
+  QWidget* first = testsupport::KeyboardTarget(dialog.get());
+  QStringList stops;
+  QWidget* w = first;
+  do {
+    // Named by the row and the editor it belongs to, if any.
+    QString name = w->objectName();
+    for (QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
+      if (qobject_cast<HvInputIpLineEdit*>(p) != nullptr) name = p->objectName() + "/" + name;
+      if (auto* row = qobject_cast<HvComboInputIpLineEdit*>(p)) {
+        name = QString("row %1 %2").arg(row->rangeNumber()).arg(name);
+        break;
+      }
+    }
+    stops << name;
+    QTest::keyClick(w, Qt::Key_Tab);
+    w = QApplication::focusWidget();
+  } while (w != first && stops.size() < 40);
+  QStringList rowStops = {"startIpLineEdit", "endIpLineEdit"};
+  for (const char* editor : {"startIpLineEdit", "endIpLineEdit"}) {
+    for (int i = 1; i <= 4; ++i)
+      rowStops.insert(rowStops.indexOf(editor) + i, QString("%1/ipOctet%2").arg(editor).arg(i));
+  }
+  // (Tab stops once in the mode pair, Qt's way with a group of radio buttons.)
+  QStringList expected = {"btnIPSecAddMoreAddress", "btnSearch", "btnOK", "btnCancel", "btnDefault"};
+  for (int row = 1; row <= 2; ++row) {
+    for (const QString& stop : rowStops) expected << QString("row %1 %2").arg(row).arg(stop);
+  }
+  expected << "scrollArea";
+  EXPECT_EQ(stops.join(", ").toStdString(), expected.join(", ").toStdString());
 }
 
 }  // namespace

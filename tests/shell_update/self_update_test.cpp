@@ -28,6 +28,7 @@
 #include "shell/update/SettingVersionCheckWidget.h"
 #include "shell/update/SettingVersionUpdateWidget.h"
 #include "shell_update/fake_update_context.h"
+#include "support/dialog_key_walk.h"
 #include "support/key_typing.h"
 #include "support/log_capture.h"
 #include "support/qt_test_main.h"
@@ -644,51 +645,298 @@ TEST(SelfUpdateKeys, ReturnOnTheCancelQuestionQuitsTheDownload) {
   }
 }
 
-// The version, update and download-result pages hide the dialog's OK: Return
-// leaves each page as it is, with the focus where the page opens it and after
-// each Tab; Escape closes it with the close code.
-TEST(SelfUpdateKeys, ReturnLeavesEachPageAndEscapeClosesIt) {
-  enum Page { kVersion, kUpdate, kResult };
-  for (const Page which : {kVersion, kUpdate, kResult}) {
-    for (int tabs = 0; tabs < 3; ++tabs) {
-      SCOPED_TRACE(testing::Message() << "page " << which << ", " << tabs << " tabs");
-      Harness h;
-      QStringList reached;
-      bool stayed = true;
-      std::vector<int> codes;
-      h.c->setDialogRunner([&](HvTitleStyleDialog* d) {
-        h.pages.push_back(pageOf(d));
-        if (h.pages.size() > 1) return 2;  // a page a key opened: counted, not run
-        QTimer::singleShot(0, d, [&, d] {
-          reached << testsupport::KeyAfterTabs(d, tabs, Qt::Key_Return);
-          stayed = stayed && d->isVisible();
-          if (d->isVisible()) testsupport::KeyAfterTabs(d, 0, Qt::Key_Escape);
-          if (d->isVisible()) d->done(-1);  // a key that went astray leaves no modal run behind
-        });
-        codes.push_back(d->exec());
-        return codes.back();
-      });
-      switch (which) {
-        case kVersion:
-          h.c->openFromHelpMenu();  // nothing checked yet: the version page
-          break;
-        case kUpdate:
-          h.check(0);  // a newer version: the update page
-          break;
-        case kResult:
-          h.ctx.downloadRc = -1;  // the download cannot be posted: the result page says so
-          h.c->slotStartNewestAppVersionDownload();
-          h.ctx.downloadRc = 0;
-          break;
+// Every window of the self-update, opened as the controller opens it (the
+// help menu's entry, a check's answer, Upgrade, the download's messages,
+// Cancel, Install), three times, with the modal ones run modally: where the
+// focus is at opening and what Return, Escape and Space typed there do. A
+// question a key brings up over the window is answered with Escape.
+TEST(SelfUpdateKeys, EachWindowOpensWithTheSameFocusAndAnswersItsKeys) {
+  const auto modal = [](HvTitleStyleDialog* d) { return d->exec(); };
+  const auto pageIs = [](const char* page) {
+    return [page](QWidget* w) {
+      auto* d = qobject_cast<HvTitleStyleDialog*>(w);
+      return d != nullptr && d->contentWidget() != nullptr && d->contentWidget()->inherits(page);
+    };
+  };
+  const auto isQuestion = [](QWidget* w) { return dynamic_cast<HvWarningDialog*>(w) != nullptr; };
+  // A newer version checked for and offered once (the offer answered with
+  // Later); the keys' windows are then opened one after another.
+  const auto offered = [&](Harness& h, int pageAnswer = 2) {
+    h.react = [pageAnswer](HvTitleStyleDialog*) { return pageAnswer; };
+    h.check(0);
+    h.react = modal;
+  };
+  const auto downloadPage = [](Harness& h) {
+    HvTitleStyleDialog* d = h.c->updateDialog();
+    return d != nullptr && d->isVisible() ? qobject_cast<SettingNewestVersionDownloadWidget*>(d->contentWidget())
+                                          : nullptr;
+  };
+  // A download the user cancelled: the controller then shows nothing.
+  const auto cancelDownload = [](Harness& h) {
+    if (h.c->state() != SelfUpdateController::kDownloading) return;
+    h.download(kUpdateMsgFailed, kUpdateCancelled);
+    if (h.c->updateDialog() != nullptr) h.c->updateDialog()->close();
+  };
+  const auto newDownload = [](Harness& h) {
+    h.c->slotStartNewestAppVersionDownload();
+    h.c->updateDialog()->close();  // the (optional) progress page, out of the way
+  };
+  // The download page: a new download's, or the running one's from the help menu.
+  const auto openDownloadPage = [](Harness& h) {
+    return [&h] {
+      if (h.c->state() != SelfUpdateController::kDownloading) {
+        h.c->slotStartNewestAppVersionDownload();
+      } else {
+        h.c->openFromHelpMenu();
       }
-      static const char* const kPages[] = {"SettingVersionCheckWidget", "SettingVersionUpdateWidget",
-                                           "SettingNewestVersionDownloadFinishedWidget"};
-      EXPECT_EQ(h.pages, std::vector<QString>{QString::fromLatin1(kPages[which])});
-      EXPECT_TRUE(stayed) << reached.join(", ").toStdString();
-      EXPECT_EQ(codes, std::vector<int>{2}) << reached.join(", ").toStdString();
-      EXPECT_EQ(h.ctx.downloads, which == kResult ? 1 : 0) << reached.join(", ").toStdString();  // no Retry
-      EXPECT_EQ(h.quits, 0);
+    };
+  };
+  const auto installersStarted = [](Harness& h) {
+    return [&h] { return QString("%1 installers started").arg(h.started.size()); };
+  };
+  const auto count = [](const char* what, const int& n) {
+    return [what, &n] { return QString("%1 %2").arg(n).arg(what); };
+  };
+  const char* const kTitle = "IPCAPP_VERSION_TIP";  // the quit question's (untranslated) title
+
+  struct Row {
+    const char* name;
+    std::function<testsupport::KeyWalk(Harness&)> walk;
+    std::vector<Qt::Key> keys;
+    std::vector<std::string> lines;
+  };
+  const Qt::Key kReturn = Qt::Key_Return, kEscape = Qt::Key_Escape, kSpace = Qt::Key_Space;
+  const Row rows[] = {
+      {"the version page while its check runs",
+       [&](Harness& h) {
+         h.react = modal;
+         return testsupport::KeyWalk{[&h] { h.c->openFromHelpMenu(); },
+                                     pageIs("SettingVersionCheckWidget"),
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     count("checks", h.ctx.checks),
+                                     nullptr};
+       },
+       {kReturn, kEscape, kSpace},
+       {"HvTitleStyleDialog HvTitleStyleDialog | stays | 1 checks",
+        "HvTitleStyleDialog HvTitleStyleDialog | goes, code 2 | 1 checks",
+        "HvTitleStyleDialog HvTitleStyleDialog | stays | 1 checks"}},
+      {"the version page once its check failed",
+       [&](Harness& h) {
+         h.ctx.info.versionCode = h.ctx.own;  // nothing newer
+         h.react = modal;
+         return testsupport::KeyWalk{[&h] { h.c->openFromHelpMenu(); },
+                                     pageIs("SettingVersionCheckWidget"),
+                                     [&h](QWidget*) { h.c->slotCheckNewestVersion(h.c->checkRequestId(), -2, 0, 0); },
+                                     nullptr,
+                                     [](QWidget* w) {
+                                       auto* page = static_cast<SettingVersionCheckWidget*>(
+                                           static_cast<HvTitleStyleDialog*>(w)->contentWidget());
+                                       return page->checkButton()->isHidden() ? QString("checking") : QString("idle");
+                                     },
+                                     count("checks", h.ctx.checks),
+                                     nullptr};
+       },
+       {kReturn, kEscape, kSpace},
+       {"QPushButton btnCheckVersionUpdate | stays | checking | 2 checks",
+        "QPushButton btnCheckVersionUpdate | goes, code 2 | idle | 2 checks",
+        "QPushButton btnCheckVersionUpdate | stays | checking | 4 checks"}},
+      {"the update page",
+       [&](Harness& h) {
+         offered(h);
+         return testsupport::KeyWalk{
+             [&h] { h.c->openFromHelpMenu(); },   pageIs("SettingVersionUpdateWidget"),       nullptr, nullptr, nullptr,
+             count("downloads", h.ctx.downloads), [&h, cancelDownload] { cancelDownload(h); }};
+       },
+       {kReturn, kEscape, kSpace},
+       {"QPushButton btnVersionUpdateLeft | goes, code 0 | 1 downloads",
+        "QPushButton btnVersionUpdateLeft | goes, code 2 | 1 downloads",
+        "QPushButton btnVersionUpdateLeft | goes, code 0 | 2 downloads"}},
+      {"the update page with the installer already downloaded",
+       [&](Harness& h) {
+         h.ctx.record = {12, QStringLiteral("Setup-1.2.0.run"), QString()};
+         h.writeInstaller(h.ctx.record.fileName);
+         offered(h);
+         return testsupport::KeyWalk{[&h] { h.c->openFromHelpMenu(); },
+                                     pageIs("SettingVersionUpdateWidget"),
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     installersStarted(h),
+                                     nullptr};
+       },
+       {kReturn, kEscape, kSpace},
+       {"QPushButton btnVersionUpdateLeft | goes, code 0 | 1 installers started",
+        "QPushButton btnVersionUpdateLeft | goes, code 2 | 1 installers started",
+        "QPushButton btnVersionUpdateLeft | goes, code 0 | 2 installers started"}},
+      {"the download page of an optional update (not modal)",
+       [&](Harness& h) {
+         offered(h);
+         return testsupport::KeyWalk{openDownloadPage(h),
+                                     pageIs("SettingNewestVersionDownloadWidget"),
+                                     nullptr,
+                                     isQuestion,
+                                     nullptr,
+                                     [&h] {
+                                       return QString(h.tray->actions().contains(h.c->downloadProgressAction())
+                                                          ? "in the tray"
+                                                          : "not in the tray") +
+                                              (h.ctx.cancelled != 0 ? ", cancelled" : ", going on");
+                                     },
+                                     nullptr};
+       },
+       {kReturn, kEscape, kSpace},
+       {std::string("QPushButton btnNewestVersionDownloadCancel | stays | asks ") + kTitle +
+            " | not in the tray, going on",
+        "QPushButton btnNewestVersionDownloadCancel | goes, code 2 | in the tray, going on",
+        std::string("QPushButton btnNewestVersionDownloadCancel | stays | asks ") + kTitle +
+            " | not in the tray, going on"}},
+      {"the download page of a forced update",
+       [&](Harness& h) {
+         h.ctx.info.upgradeLevel = kUpgradeLevelForced;
+         offered(h, 1);
+         return testsupport::KeyWalk{openDownloadPage(h),
+                                     pageIs("SettingNewestVersionDownloadWidget"),
+                                     nullptr,
+                                     isQuestion,
+                                     nullptr,
+                                     [&h] { return QString("%1 quits").arg(h.quits); },
+                                     nullptr};
+       },
+       {kReturn, kEscape, kSpace},
+       {std::string("QPushButton btnNewestVersionDownloadCancel | stays | asks ") + kTitle + " | 0 quits",
+        std::string("QPushButton btnNewestVersionDownloadCancel | stays | asks ") + kTitle + " | 0 quits",
+        std::string("QPushButton btnNewestVersionDownloadCancel | stays | asks ") + kTitle + " | 0 quits"}},
+      // Built once per download page and shown again: Escape first leaves the
+      // page open for the next opening of the same question.
+      {"the question to quit the download",
+       [&](Harness& h) {
+         offered(h);
+         return testsupport::KeyWalk{
+             [&h, downloadPage] {
+               if (h.c->state() != SelfUpdateController::kDownloading) h.c->slotStartNewestAppVersionDownload();
+               if (downloadPage(h) == nullptr) h.c->openFromHelpMenu();
+               QTest::mouseClick(downloadPage(h)->cancelButton(), Qt::LeftButton);
+             },
+             isQuestion,
+             nullptr,
+             nullptr,
+             nullptr,
+             [&h] { return QString(h.ctx.cancelled != 0 ? "download cancelled" : "download going on"); },
+             [&h] { h.ctx.cancelled = 0; }};
+       },
+       {kEscape, kSpace, kReturn},
+       {"QPushButton btnOK | goes, code 2 | download going on", "QPushButton btnOK | goes, code 1 | download cancelled",
+        "QPushButton btnOK | goes, code 1 | download cancelled"}},
+      {"the result page of a download",
+       [&](Harness& h) {
+         h.ctx.downloadedName = QStringLiteral("Setup-1.2.0.run");
+         h.writeInstaller(h.ctx.downloadedName);
+         offered(h);
+         return testsupport::KeyWalk{[&h, newDownload] {
+                                       newDownload(h);
+                                       h.download(kUpdateMsgFinished, 0, 9);
+                                     },
+                                     pageIs("SettingNewestVersionDownloadFinishedWidget"),
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     installersStarted(h),
+                                     nullptr};
+       },
+       {kReturn, kEscape, kSpace},
+       {"QPushButton btnDownloadResultRightButton | goes, code 0 | 1 installers started",
+        "QPushButton btnDownloadResultRightButton | goes, code 2 | 1 installers started",
+        "QPushButton btnDownloadResultRightButton | goes, code 0 | 2 installers started"}},
+      {"the result page of a failed download",
+       [&](Harness& h) {
+         offered(h);
+         return testsupport::KeyWalk{[&h, newDownload] {
+                                       newDownload(h);
+                                       h.download(kUpdateMsgFailed, kUpdateNetworkError);
+                                     },
+                                     pageIs("SettingNewestVersionDownloadFinishedWidget"),
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     count("downloads", h.ctx.downloads),
+                                     [&h, cancelDownload] { cancelDownload(h); }};
+       },
+       {kReturn, kEscape, kSpace},
+       {"QPushButton btnDownloadResultLeftButton | goes, code 0 | 2 downloads",
+        "QPushButton btnDownloadResultLeftButton | goes, code 2 | 3 downloads",
+        "QPushButton btnDownloadResultLeftButton | goes, code 0 | 5 downloads"}},
+      {"the box that the installer is missing",
+       [&](Harness& h) {
+         offered(h);
+         return testsupport::KeyWalk{[&h] { h.c->slotExcuteNewestAppVersionInstall(); },
+                                     isQuestion,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     count("help menus", h.helpMenus),
+                                     nullptr};
+       },
+       {kReturn, kEscape, kSpace},
+       {"QPushButton btnOK | goes, code 1 | 1 help menus", "QPushButton btnOK | goes, code 2 | 1 help menus",
+        "QPushButton btnOK | goes, code 1 | 2 help menus"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Harness h;
+    const testsupport::KeyWalk walk = row.walk(h);
+    std::vector<std::string> lines;
+    for (const QString& line : testsupport::WalkKeys(walk, row.keys)) lines.push_back(line.toStdString());
+    EXPECT_EQ(lines, row.lines);
+  }
+}
+
+// Tab to a page's button and Return presses it, as Space does: Later on the
+// update page, Cancel and Retry on the result page of a failed download.
+TEST(SelfUpdateKeys, ReturnPressesThePageButtonTabbedTo) {
+  enum Page { kUpdate, kFailed };
+  const struct {
+    Page page;
+    const char* button;
+    int code;
+    int downloads;  // after the one the failed result page follows
+  } cases[] = {
+      {kUpdate, "btnVersionUpdateRight", 2, 0},
+      {kUpdate, "btnVersionUpdateLeft", 0, 1},
+      {kFailed, "btnDownloadResultRightButton", 2, 1},
+      {kFailed, "btnDownloadResultLeftButton", 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    Harness h;
+    int code = -1;
+    QString reached;
+    const auto pressTabbed = [&](HvTitleStyleDialog* d) {
+      QTimer::singleShot(0, d, [&, d] {
+        [&] {
+          auto* button = d->findChild<QPushButton*>(QString::fromLatin1(c.button));
+          ASSERT_NE(button, nullptr);
+          ASSERT_TRUE(testsupport::TabTo(d, button));
+          reached = testsupport::KeyAfterTabs(d, 0, Qt::Key_Return);
+        }();
+        if (d->isVisible()) d->done(-1);  // a key that went astray leaves no modal run behind
+      });
+      code = d->exec();
+      return code;
+    };
+    if (c.page == kUpdate) {
+      h.react = pressTabbed;
+      h.check(0);  // a newer version: the update page
+    } else {
+      startDownload(h);
+      h.c->updateDialog()->close();  // the progress page, out of the way
+      h.react = pressTabbed;
+      h.download(kUpdateMsgFailed, kUpdateNetworkError);
     }
+    EXPECT_EQ(reached, QString("QPushButton ") + c.button);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(h.ctx.downloads, c.downloads);
   }
 }
 

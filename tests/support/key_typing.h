@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QString>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +20,17 @@ namespace testsupport {
 // keyboard focus once the window is active, or the window itself when nothing
 // in it takes the focus.
 inline QWidget* KeyboardTarget(QWidget* window) {
+  // The offscreen platform leaves a hidden window the focus window, and then
+  // cannot activate it when it shows again (a dialog built once and shown at
+  // each need): a small window of its own takes the activation first.
+  if (QApplication::activeWindow() != window && QGuiApplication::focusWindow() != nullptr &&
+      QGuiApplication::focusWindow() == window->windowHandle()) {
+    QWidget other(window, Qt::Tool);
+    other.resize(1, 1);
+    other.show();
+    other.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&other] { return QApplication::activeWindow() == &other; }, 5000));
+  }
   // Its own activation, not its parent's: a dialog counts as active for Qt's
   // window test while the window it belongs to is.
   window->activateWindow();

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "support/key_typing.h"
 #include "widget_test_helpers.h"
 #include "widgets/HvComboInputIpLineEdit.h"
@@ -153,33 +155,101 @@ TEST_F(widgets_dialogs_ip_TitleDialog, SpacePressesTheFocusedButton) {
   page.setParent(nullptr);
 }
 
-TEST_F(widgets_dialogs_ip_TitleDialog, ReturnDoesNothingWhileOkIsHidden) {
+// While OK is hidden (the settings and update pages), Return and Enter press
+// the push button holding the focus, the page's or the dialog's Cancel, and do
+// nothing while a field, box or list holds it; Escape still closes.
+TEST_F(widgets_dialogs_ip_TitleDialog, WithOkHiddenReturnPressesOnlyTheFocusedPushButton) {
+  const struct {
+    bool cancelShown;
+    int tabs;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* reaches;
+    int pageClicks;
+    int code;  // -1: the dialog stays open
+  } cases[] = {
+      {false, 0, Qt::Key_Return, Qt::NoModifier, "QLineEdit edit", 0, -1},
+      {false, 1, Qt::Key_Return, Qt::NoModifier, "QCheckBox box", 0, -1},
+      {false, 2, Qt::Key_Enter, Qt::KeypadModifier, "QComboBox combo", 0, -1},
+      {false, 3, Qt::Key_Return, Qt::NoModifier, "QPushButton browse", 1, -1},
+      {false, 3, Qt::Key_Enter, Qt::KeypadModifier, "QPushButton browse", 1, -1},
+      {true, 4, Qt::Key_Return, Qt::NoModifier, "QPushButton btnCancel", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.reaches << ", key " << QKeySequence(c.key).toString().toStdString());
+    HvTitleStyleDialog dialog(nullptr);
+    ControlsPage page;
+    dialog.setContentWidget(&page);
+    dialog.setButtonsVisible(false, c.cancelShown);
+    QString at;
+    bool open = false;
+    whenModal([&] {
+      at = KeyAfterTabs(&dialog, c.tabs, c.key, c.mods);
+      open = dialog.isVisible();
+      if (open) KeyAfterTabs(&dialog, 0, Qt::Key_Escape);  // Escape still closes
+      if (dialog.isVisible()) dialog.done(-2);             // a key that went astray leaves no modal run behind
+    });
+    const int code = dialog.exec();
+    EXPECT_EQ(at.toStdString(), c.reaches);
+    EXPECT_EQ(page.buttonClicks, c.pageClicks);
+    EXPECT_FALSE(page.box->isChecked());
+    EXPECT_EQ(open, c.code < 0);
+    EXPECT_EQ(code, c.code < 0 ? 2 : c.code);
+    page.setParent(nullptr);  // the page lives on this stack frame
+  }
+  // OK alone keeps the row; neither button hides the row.
   HvTitleStyleDialog dialog(nullptr);
-  ControlsPage page;
-  dialog.setContentWidget(&page);
   dialog.setButtonsVisible(false, false);
   EXPECT_FALSE(dialog.actionWidget()->isVisibleTo(&dialog));
-  QSignalSpy clicks(&dialog, &HvTitleStyleDialog::signalSimulateClick);
-  QStringList reached;
-  whenModal([&] {
-    // At opening and after each Tab round the page's controls.
-    for (int tabs = 0; tabs < 4 && dialog.isVisible(); ++tabs) {
-      reached << KeyAfterTabs(&dialog, tabs == 0 ? 0 : 1, Qt::Key_Return);
-      if (dialog.isVisible()) KeyAfterTabs(&dialog, 0, Qt::Key_Enter, Qt::KeypadModifier);
-    }
-    if (dialog.isVisible()) KeyAfterTabs(&dialog, 0, Qt::Key_A);  // other keys reach no button
-    EXPECT_EQ(clicks.count(), 0) << reached.join(", ").toStdString();
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(page.buttonClicks, 0);
-    if (dialog.isVisible()) KeyAfterTabs(&dialog, 1, Qt::Key_Escape);  // Escape still closes
-  });
-  EXPECT_EQ(dialog.exec(), 2);
-  ASSERT_EQ(clicks.count(), 1);
-  // OK alone keeps the row.
   dialog.setButtonsVisible(true, false);
   EXPECT_TRUE(dialog.actionWidget()->isVisibleTo(&dialog));
   EXPECT_FALSE(dialog.cancelButton()->isVisibleTo(&dialog));
-  page.setParent(nullptr);
+}
+
+// A page whose first control is not where a person starts names its own.
+class NamedStartPage : public ControlsPage {
+ public:
+  QWidget* openingFocusWidget() const override { return button; }
+};
+
+// Every showing puts the keyboard focus on the same control: OK where it
+// shows (Space then answers as Return does), else the page's first control or
+// the one the page names. A dialog shown again (the download's quit question
+// is built once) keeps nothing of where the last showing left the focus.
+TEST_F(widgets_dialogs_ip_TitleDialog, EachShowingPutsTheFocusOnTheSameControl) {
+  enum Kind { kOkShown, kOkHidden, kPageNames, kWarning };
+  const struct {
+    Kind kind;
+    const char* focus;
+  } cases[] = {{kOkShown, "QPushButton btnOK"},
+               {kOkHidden, "QLineEdit edit"},
+               {kPageNames, "QPushButton browse"},
+               {kWarning, "QPushButton btnOK"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.focus);
+    ControlsPage controls;
+    NamedStartPage named;
+    std::unique_ptr<HvTitleStyleDialog> dialog;
+    if (c.kind == kWarning) {
+      dialog.reset(new HvWarningDialog(nullptr, 3, true));
+    } else {
+      dialog.reset(new HvTitleStyleDialog(nullptr));
+      dialog->setContentWidget(c.kind == kPageNames ? &named : &controls);
+      dialog->setButtonsVisible(c.kind == kOkShown, true);
+    }
+    QStringList atOpening;
+    for (int showing = 0; showing < 2; ++showing) {
+      whenModal([&] {
+        atOpening << testsupport::Described(testsupport::KeyboardTarget(dialog.get()));
+        KeyAfterTabs(dialog.get(), 1, Qt::Key_Escape);  // the focus moved on before the dialog goes
+        if (dialog->isVisible()) dialog->done(-2);  // a key that went astray leaves no modal run behind
+      });
+      EXPECT_EQ(dialog->exec(), 2);
+    }
+    EXPECT_EQ(atOpening.join(", ").toStdString(), QStringList({c.focus, c.focus}).join(", ").toStdString());
+    controls.setParent(nullptr);  // the pages live on this stack frame
+    named.setParent(nullptr);
+  }
 }
 
 TEST_F(widgets_dialogs_ip_TitleDialog, PageDecidesAndCodesOutsideTheRangeAreIgnored) {

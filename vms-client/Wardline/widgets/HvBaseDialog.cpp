@@ -2,6 +2,7 @@
 
 #include <QLayout>
 
+#include "widgets/HvWidgetHelpers.h"
 #include "widgets/HvWindowPlacement.h"
 
 HvBaseDialog::HvBaseDialog(QWidget* parent) : QDialog(parent), HvAbstractBaseImpl(this), HvAbstractTimeImpl(this) {}
@@ -27,4 +28,14 @@ void HvBaseDialog::showEvent(QShowEvent* event) {
   centreOnParent(this);
   setAttribute(Qt::WA_Mapped);
   QDialog::showEvent(event);
+  // A dialog shown again would keep the focus where the last showing left it
+  // (or where hiding moved it), so a key at opening would act on another
+  // control each time.
+  if (QWidget* first = openingFocusWidget()) {
+    first->setFocus(Qt::OtherFocusReason);
+  } else if (QWidget* last = focusWidget()) {
+    last->clearFocus();
+  }
 }
+
+QWidget* HvBaseDialog::openingFocusWidget() const { return firstTabStop(this); }

@@ -18,6 +18,10 @@ class HvTitleAbstractWidget : public HvBaseWidget {
 
   // Ends the dialog with the code.
   virtual void simulateDone(int iCode);
+  // The control that holds the keyboard focus when a dialog without OK shows the
+  // page, or null for none: by default the first one Tab reaches that is shown and
+  // enabled. A page whose first stop is not what a person uses first names its own.
+  virtual QWidget* openingFocusWidget() const;
 
  signals:
   void signalSimulateDone(int iCode);

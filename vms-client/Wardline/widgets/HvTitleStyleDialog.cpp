@@ -132,6 +132,13 @@ void HvTitleStyleDialog::setSkipButtonText(const QString& text) { ui->btnSkip->s
 
 QSize HvTitleStyleDialog::sizeHint() const { return m_page != nullptr ? m_page->size() : QDialog::sizeHint(); }
 
+QWidget* HvTitleStyleDialog::openingFocusWidget() const {
+  // Return gives OK wherever the focus is; Space gives it too while the focus
+  // rests on it, so the two keys answer alike at opening.
+  if (ui->btnOK->isVisibleTo(this)) return ui->btnOK;
+  return m_page != nullptr ? m_page->openingFocusWidget() : nullptr;
+}
+
 void HvTitleStyleDialog::paintEvent(QPaintEvent* event) {
   // Translucent where composited: the body inside the shadow band is filled with
   // the dialog's own background, or the window behind shows through the pages.
@@ -174,7 +181,8 @@ void HvTitleStyleDialog::setVisible(bool visible) {
   // button clicks itself on Return there (QDialog makes each an auto-default
   // button); a page's own controls may keep a key too. So while the dialog
   // shows, it takes its keys from every widget of its window first, and none
-  // of its buttons is a default button. The buttons keep the mouse and Space.
+  // of its buttons is a default button: the dialog alone decides what Return
+  // presses. The buttons keep the mouse and Space.
   if (visible) {
     for (QPushButton* button : findChildren<QPushButton*>()) {
       if (button->window() == this) button->setAutoDefault(false);
@@ -190,17 +198,28 @@ bool HvTitleStyleDialog::eventFilter(QObject* watched, QEvent* event) {
   // Only widgets of this window: a window of its own over it (a folder chooser,
   // an open drop-down list, a question) keeps its keys.
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == this && actOnDialogKey(static_cast<QKeyEvent*>(event)->key()))
+      static_cast<QWidget*>(watched)->window() == this &&
+      actOnDialogKey(static_cast<QKeyEvent*>(event)->key(), watched))
     return true;
   return HvBaseDialog::eventFilter(watched, event);
 }
 
-bool HvTitleStyleDialog::actOnDialogKey(int key) {
+bool HvTitleStyleDialog::actOnDialogKey(int key, QObject* target) {
   switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (ui->btnOK->isVisibleTo(this)) slotButtonOKClick();
+    case Qt::Key_Enter: {
+      // OK is the dialog's answer wherever the focus is. Without it, the
+      // page's buttons are the answers: Return presses the one a person has
+      // moved the focus to, and nothing else (not a check box, a list or a
+      // field, so nothing typed or chosen is taken as an answer).
+      if (ui->btnOK->isVisibleTo(this)) {
+        slotButtonOKClick();
+        return true;
+      }
+      auto* button = qobject_cast<QPushButton*>(target);
+      if (button != nullptr && button->isVisible() && button->isEnabled()) button->click();
       return true;
+    }
     case Qt::Key_Escape:
       slotButtonExitClick();
       return true;
@@ -211,7 +230,7 @@ bool HvTitleStyleDialog::actOnDialogKey(int key) {
 
 void HvTitleStyleDialog::keyPressEvent(QKeyEvent* event) {
   // Every other key is consumed: no default-button or Escape handling of QDialog.
-  actOnDialogKey(event->key());
+  actOnDialogKey(event->key(), focusWidget());
 }
 
 void HvTitleStyleDialog::resizeEvent(QResizeEvent* event) {

@@ -3,8 +3,9 @@
 // close button), one exchangeable page, an OK/Cancel row and an optional skip row. Button
 // presses go to the page as codes (0 cancel/back, 1 confirm, 2 close); the page's answer
 // ends the dialog and becomes exec()'s result. Pages it takes become its children.
-// Return/Enter (OK while it shows) and Escape (close) act wherever the keyboard focus is
-// in it; none of its push buttons takes Return. GUI thread only.
+// Escape (close) and Return/Enter act wherever the keyboard focus is in it: OK while
+// OK shows, else the push button holding the focus, else nothing. Each showing puts the
+// focus on OK, or where OK is hidden on the page's first control. GUI thread only.
 #include <QPoint>
 #include <memory>
 
@@ -48,6 +49,8 @@ class HvTitleStyleDialog : public HvBaseDialog {
   void setSkipButtonText(const QString& text);
 
   QSize sizeHint() const override;
+  // OK while it shows; otherwise the page's own choice.
+  QWidget* openingFocusWidget() const override;
   // While shown, the dialog takes its keys from every widget of its window first.
   void setVisible(bool visible) override;
 
@@ -81,8 +84,9 @@ class HvTitleStyleDialog : public HvBaseDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Acts on Return, Enter and Escape as the dialog's keys; false for any other key.
-  bool actOnDialogKey(int key);
+  // Acts on Return, Enter and Escape as the dialog's keys, typed into target (the
+  // widget holding the focus, or the dialog); false for any other key.
+  bool actOnDialogKey(int key, QObject* target);
 
   // The frame is the form forms/HvTitleStyleDialog.ui.
   std::unique_ptr<Ui_HvTitleStyleDialog> ui;

@@ -67,3 +67,12 @@ int hvLineEditTextWidth(const QLineEdit* field) {
   const int kInnerMarginPx = 2;
   return qMax(0, contents.width() - margins.left() - margins.right() - 2 * kInnerMarginPx);
 }
+
+QWidget* firstTabStop(const QWidget* root) {
+  // The focus chain runs through the whole window in Tab order and comes back round.
+  for (QWidget* w = root->nextInFocusChain(); w != nullptr && w != root; w = w->nextInFocusChain()) {
+    if (!root->isAncestorOf(w) || w->focusProxy() != nullptr) continue;
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisibleTo(root->window()) && w->isEnabled()) return w;
+  }
+  return nullptr;
+}

@@ -1,7 +1,7 @@
 #pragma once
 // Free helpers of the kit: column widths of a tree view, copying a text file through
-// a named text codec, controls that widen for a longer translation, and the width a
-// line edit shows text in. GUI thread only.
+// a named text codec, controls that widen for a longer translation, the width a
+// line edit shows text in, and the first stop of the Tab key. GUI thread only.
 #include <QMap>
 #include <QString>
 #include <initializer_list>
@@ -23,3 +23,6 @@ void fitWidthsToTexts(std::initializer_list<std::pair<QWidget*, int>> controls);
 // (and style sheet: border, padding) gives it, less its text margins and the
 // two-pixel inner margin on each side that QLineEdit keeps.
 int hvLineEditTextWidth(const QLineEdit* field);
+// The first control below root that the Tab key stops at (in the window's Tab
+// order) and that is shown and enabled; null when there is none.
+QWidget* firstTabStop(const QWidget* root);

@@ -21,6 +21,7 @@
 #include "ui_NetworkSettingDialog.h"
 #include "widgets/HvComboInputIpLineEdit.h"
 #include "widgets/HvComposition.h"
+#include "widgets/HvInputIpLineEdit.h"
 #include "widgets/HvWidgetHelpers.h"
 
 namespace {
@@ -69,6 +70,22 @@ void NetworkSettingDialog::setupUi() {
   DefaultIpWidget->setMinimumSize(430, 52);
   DefaultIpWidget->setFixedHeight(52);
   ui->verticalLayout_3->insertWidget(0, DefaultIpWidget);
+  placeInTabOrder(DefaultIpWidget, ui->btnManual);
+}
+
+void NetworkSettingDialog::placeInTabOrder(HvComboInputIpLineEdit* row, QWidget* after) {
+  // Made after the form's controls, a row would come last in the Tab order,
+  // after Cancel: the rows follow the mode buttons in their order, before the
+  // add button. The row's own stops (each editor, then its four fields) come
+  // along one by one, in the order the row made them.
+  QList<QWidget*> stops;
+  for (QWidget* w = row->nextInFocusChain(); w != row && row->isAncestorOf(w); w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) stops << w;
+  }
+  for (QWidget* stop : stops) {
+    QWidget::setTabOrder(after, stop);
+    after = stop;
+  }
 }
 
 NetworkSettingDialog::~NetworkSettingDialog() = default;
@@ -103,7 +120,19 @@ void NetworkSettingDialog::showEvent(QShowEvent* event) {
     hideBusy();
     readOk_ = false;
     setSaveEnabled(false);
+    takeOpeningFocus();
     showResultError(-1);
+  }
+}
+
+void NetworkSettingDialog::takeOpeningFocus() {
+  // The dialog opens disabled under its busy overlay, so nothing holds the
+  // focus until the read answers. Then a person starts at the search mode,
+  // or, with custom ranges shown, at adding one.
+  if (ui->btnManual->isChecked()) {
+    ui->btnIPSecAddMoreAddress->setFocus(Qt::OtherFocusReason);
+  } else {
+    ui->btnDefault->setFocus(Qt::OtherFocusReason);
   }
 }
 
@@ -122,6 +151,7 @@ void NetworkSettingDialog::slotGetIPNetworkConfig(int iID, int iParam0, int, lon
   if (iParam0 != 0) {
     readOk_ = false;
     setSaveEnabled(false);
+    takeOpeningFocus();
     showResultError(iParam0);
     return;
   }
@@ -129,6 +159,7 @@ void NetworkSettingDialog::slotGetIPNetworkConfig(int iID, int iParam0, int, lon
   if (config.errorCode != 0) {
     readOk_ = false;
     setSaveEnabled(false);
+    takeOpeningFocus();
     showResultError(config.errorCode);
     return;
   }
@@ -145,8 +176,8 @@ void NetworkSettingDialog::slotGetIPNetworkConfig(int iID, int iParam0, int, lon
   } else {
     ui->btnManual->setChecked(true);
     showMode(true);
-    ui->btnIPSecAddMoreAddress->setFocus();
   }
+  takeOpeningFocus();
 }
 
 void NetworkSettingDialog::showMode(bool manual) {
@@ -161,10 +192,13 @@ void NetworkSettingDialog::slotManualButtonClicked() { showMode(true); }
 
 HvComboInputIpLineEdit* NetworkSettingDialog::addRow() {
   // The layout is one of the children, so the first added row is number 2.
+  const QList<HvComboInputIpLineEdit*> rows = addedRows();
+  HvComboInputIpLineEdit* above = rows.isEmpty() ? DefaultIpWidget : rows.last();
   auto* row = new HvComboInputIpLineEdit(ui->IPSecGatewayWidget, ui->IPSecGatewayWidget->children().size() + 1, true);
   row->setFixedSize(572, 52);
   connect(row, SIGNAL(signalDelete()), this, SLOT(slotDeleteIPItem()));
   ui->verticalLayout_33->addWidget(row);
+  placeInTabOrder(row, above->endEdit()->octetField(3));
   return row;
 }
 

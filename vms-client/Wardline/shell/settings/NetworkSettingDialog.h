@@ -3,6 +3,11 @@
 // through the context's requests; results arrive on the event bus and are
 // matched by request id. A failed read keeps Save disabled; a save counts as
 // done only when both the result message and the back end's code say so.
+// Keys: Save is the default button, so Return (or Enter) in a range field or on
+// a mode button saves what the form shows, as Save does (an invalid row stops
+// it and says why; nothing typed is lost); on a focused push button Return
+// presses that button; Escape closes without saving, as Cancel. The title
+// bar's close button takes no focus and is never the default.
 // GUI thread only; rows are owned by Qt parentage.
 #pragma once
 #include <QList>
@@ -71,7 +76,10 @@ class NetworkSettingDialog : public HvBaseDialog {
   // The buttons widen for a translation longer than English.
   void fitButtonsToTexts();
   HvComboInputIpLineEdit* addRow();
+  void placeInTabOrder(HvComboInputIpLineEdit* row, QWidget* after);
   void showMode(bool manual);
+  // Once the read has answered: the focus where a person starts (see the .cpp).
+  void takeOpeningFocus();
   void setSaveEnabled(bool enabled);
   void showResultError(int32_t code);
   ShellSettingsRequests* requests() const;

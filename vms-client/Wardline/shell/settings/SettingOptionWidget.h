@@ -2,6 +2,10 @@
 // the storage folder and the interface language. Confirming applies the
 // language (and writes Language.ini) and the start-at-log-in entry at once; the
 // close action and the folder are read back by the holder after result 1.
+// Keys: the holding dialog hides its own OK, so Return presses the page's
+// button that holds the focus (Confirm, Browse, Cancel) and does nothing on the
+// box, the close choice or the language list: nothing is applied without
+// Confirm. The focus opens on the start-at-log-in box, the first control.
 // GUI thread only; the holder owns the page for one opening of its dialog.
 #pragma once
 #include <QString>

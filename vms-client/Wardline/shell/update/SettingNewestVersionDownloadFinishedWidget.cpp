@@ -26,6 +26,10 @@ QPushButton* SettingNewestVersionDownloadFinishedWidget::rightButton() const {
   return ui->btnDownloadResultRightButton;
 }
 
+QWidget* SettingNewestVersionDownloadFinishedWidget::openingFocusWidget() const {
+  return code_ == 0 ? ui->btnDownloadResultRightButton : ui->btnDownloadResultLeftButton;
+}
+
 void SettingNewestVersionDownloadFinishedWidget::setDownloadResult(int code, const QString& text) {
   if (code == 0) {
     ui->pDownloadResultHintIcon->setStyleSheet(

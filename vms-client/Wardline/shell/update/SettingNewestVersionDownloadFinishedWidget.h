@@ -21,6 +21,8 @@ class SettingNewestVersionDownloadFinishedWidget : public HvTitleAbstractWidget 
   QLabel* hintLabel() const;
   QPushButton* leftButton() const;
   QPushButton* rightButton() const;
+  // The filled button, the page's answer: Install after a success, Retry after a failure.
+  QWidget* openingFocusWidget() const override;
 
  signals:
   void signalDownloadNewestVersion();

@@ -70,6 +70,11 @@ void SettingVersionCheckWidget::slotCheckNewestVersionFinished(int iErrorCode, Q
   if (movie_ != nullptr) movie_->stop();
   ui->pCheckingNewestVersionHint->hide();
   ui->btnCheckVersionUpdate->show();
+  // The check hid the button, and the focus it held went with it: the button is
+  // the page's one control, so it takes the focus back unless something else
+  // of the window holds it (Return or Space then checks again).
+  const QWidget* holder = window()->focusWidget();
+  if (holder == nullptr || !holder->isVisible()) ui->btnCheckVersionUpdate->setFocus(Qt::OtherFocusReason);
   if (iErrorCode >= 0) {
     if (context_ != nullptr && context_->GetOwnVersionCode() >= context_->GetNewestAppVersionInfo().versionCode) {
       ui->pNewestVersionHintLabel->show();

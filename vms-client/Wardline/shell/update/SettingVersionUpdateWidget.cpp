@@ -29,6 +29,8 @@ QPushButton* SettingVersionUpdateWidget::rightButton() const { return ui->btnVer
 QLabel* SettingVersionUpdateWidget::downloadedLabel() const { return ui->pNewestVersionDownloadedLabel; }
 QTextEdit* SettingVersionUpdateWidget::logEdit() const { return ui->pVersionInfoTextEdit; }
 
+QWidget* SettingVersionUpdateWidget::openingFocusWidget() const { return ui->btnVersionUpdateLeft; }
+
 // The texts that depend on the versions and on what the data folder holds.
 void SettingVersionUpdateWidget::applyTexts() {
   const UpdateVersionInfo info = context_ != nullptr ? context_->GetNewestAppVersionInfo() : UpdateVersionInfo();

@@ -23,6 +23,8 @@ class SettingVersionUpdateWidget : public HvTitleAbstractWidget {
   QPushButton* rightButton() const;
   QLabel* downloadedLabel() const;
   QTextEdit* logEdit() const;
+  // Upgrade Now (or Install): what a person opening the offer does first.
+  QWidget* openingFocusWidget() const override;
 
  signals:
   void signalInstallNewestVersion();
