@@ -255,15 +255,26 @@ TEST_F(AppVersion, CancelOfAnUnknownTaskChangesNothing) {
   EXPECT_EQ(ctx_.CancelExecutorTask(987654), HV_RESULT_FAILED);
 }
 
+// A context whose data folder is taken as its start takes it, without the rest
+// of a start: what these cases ask reads the data folder as taken.
+class FolderTakingContext : public IPCAppContext {
+ public:
+  int TakeDataFolderOf(const std::string& path) {
+    SetDataPath(path.c_str());
+    return TakeDataFolder();
+  }
+};
+
 TEST(cloud_simple_tasks_Privacy, CountrySegmentByLanguageAndEnglishForTheRest) {
-  IPCAppContext ctx;
+  FolderTakingContext ctx;
   char out[256];
   // No web host configured: no address.
   EXPECT_EQ(ctx.GetPrivacyPolicyUrl(out, sizeof out), HV_RESULT_FAILED);
   EXPECT_STREQ(out, "");
   testsupport::TempDir data;
   std::ofstream(data.Sub("deployment.ini")) << "web.host = www.example.test\n";
-  ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
+  // As the start does: the data folder taken, then its settings read.
+  ASSERT_EQ(ctx.TakeDataFolderOf(data.path()), 0);
   ctx.LoadDeploymentSettings();
   const char* const segments[] = {"en", "br", "fr", "de", "it", "jp", "kr", "mx", "pt", "ru", "es", "th",
                                   "hk", "tr", "vn", "en", "en", "en", "en", "en", "en", "en", "en"};
@@ -281,22 +292,25 @@ TEST(cloud_simple_tasks_Privacy, CountrySegmentByLanguageAndEnglishForTheRest) {
 
 TEST(cloud_simple_tasks_ConfigFiles, PathsInTheDataFolderAndRemovalTwice) {
   testsupport::TempDir data;
-  IPCAppContext ctx;
-  ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
+  FolderTakingContext ctx;
+  ASSERT_EQ(ctx.TakeDataFolderOf(data.path()), 0);
+  const std::string folder = std::filesystem::canonical(data.path()).string();
   char router[256], multi[256];
   ASSERT_EQ(ctx.GetRouterConfigPath(router, sizeof router), 0);
   ASSERT_EQ(ctx.GetMultiVersionConfigPath(multi, sizeof multi), 0);
-  EXPECT_EQ(std::string(router), data.Sub("routerConfig.json"));
-  EXPECT_EQ(std::string(multi), data.Sub("multiVersionConfig.json"));
+  EXPECT_EQ(std::string(router), folder + "/routerConfig.json");
+  EXPECT_EQ(std::string(multi), folder + "/multiVersionConfig.json");
   std::ofstream(router) << "{}";
   std::ofstream(multi) << "{}";
   EXPECT_EQ(ctx.RemoveVersionConfigFiles(), 0);
   EXPECT_FALSE(std::filesystem::exists(router));
   EXPECT_FALSE(std::filesystem::exists(multi));
   EXPECT_EQ(ctx.RemoveVersionConfigFiles(), 0);
-  // A data path too long for the path buffer is refused, not cut.
-  ASSERT_EQ(ctx.SetDataPath(std::string(250, 'd').c_str()), 0);
+  // A data folder too long for the path buffer is refused, not cut.
+  const std::string deep = data.Sub(std::string(120, 'd') + "/" + std::string(120, 'd'));
+  ASSERT_EQ(ctx.TakeDataFolderOf(deep), 0);
   EXPECT_EQ(ctx.GetRouterConfigPath(router, sizeof router), HV_RESULT_FAILED);
+  EXPECT_STREQ(router, "");
 }
 
 }  // namespace
