@@ -128,8 +128,10 @@ TEST_F(DataFolderAsTakenRoad, ALinkPointedElsewhereWhileTheProgramRunsLeadsNothi
   const QRect dialog = StillGeometry(settings);
   Shot("road-settings-through-link.png");
   Click(settings, dialog.width() - kConfirmFromRight, dialog.height() - kConfirmFromBottom);
-  ASSERT_TRUE(WaitForProgram([&] { return QFile::exists(kept + "Language.ini"); })) << UserLog().toStdString();
-  ASSERT_TRUE(WaitForProgram([&] { return NewTitled(run.Pid(), "HvTitleDialog", before) == 0; }));
+  // The dialog closes once the page has written Language.ini.
+  ASSERT_TRUE(WaitForProgram([&] { return NewTitled(run.Pid(), "HvTitleDialog", before) == 0; }))
+      << UserLog().toStdString();
+  EXPECT_TRUE(QFile::exists(kept + "Language.ini"));
 
   // The program ended as a person ends it: the close button, then Return on the question.
   Click(main, frame.width() - kCloseFromRight, kTitleButtonY);
