@@ -9,6 +9,7 @@
 #include "cloudtasks/app_version_tasks.h"
 #include "cloudtasks_fixture.h"
 #include "context/internal/newest_version_download.h"
+#include "support/folder_taking_context.h"
 #include "support/out_queues.h"
 #include "util/md5.h"
 
@@ -255,18 +256,8 @@ TEST_F(AppVersion, CancelOfAnUnknownTaskChangesNothing) {
   EXPECT_EQ(ctx_.CancelExecutorTask(987654), HV_RESULT_FAILED);
 }
 
-// A context whose data folder is taken as its start takes it, without the rest
-// of a start: what these cases ask reads the data folder as taken.
-class FolderTakingContext : public IPCAppContext {
- public:
-  int TakeDataFolderOf(const std::string& path) {
-    SetDataPath(path.c_str());
-    return TakeDataFolder();
-  }
-};
-
 TEST(cloud_simple_tasks_Privacy, CountrySegmentByLanguageAndEnglishForTheRest) {
-  FolderTakingContext ctx;
+  testsupport::FolderTakingContext ctx;
   char out[256];
   // No web host configured: no address.
   EXPECT_EQ(ctx.GetPrivacyPolicyUrl(out, sizeof out), HV_RESULT_FAILED);
@@ -292,7 +283,7 @@ TEST(cloud_simple_tasks_Privacy, CountrySegmentByLanguageAndEnglishForTheRest) {
 
 TEST(cloud_simple_tasks_ConfigFiles, PathsInTheDataFolderAndRemovalTwice) {
   testsupport::TempDir data;
-  FolderTakingContext ctx;
+  testsupport::FolderTakingContext ctx;
   ASSERT_EQ(ctx.TakeDataFolderOf(data.path()), 0);
   const std::string folder = std::filesystem::canonical(data.path()).string();
   char router[256], multi[256];

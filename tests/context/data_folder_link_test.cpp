@@ -11,7 +11,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +21,7 @@
 #include "devicemodel/hv_kvstore.h"
 #include "platform/dir_safety.h"
 #include "stores/sql_context.h"
+#include "support/link_turn.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/tree_watch.h"
@@ -40,15 +40,6 @@ std::string LinkedRead(const std::string& path) {
 void LinkedWrite(const std::string& path, const std::string& text) {
   linkfs::create_directories(linkfs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-// The link at path now leads to target, in one step (a new link renamed over it).
-bool LinkedRepoint(const std::string& path, const std::string& target) {
-  const std::string fresh = path + ".new";
-  std::error_code ec;
-  linkfs::remove(fresh, ec);
-  linkfs::create_directory_symlink(target, fresh, ec);
-  return !ec && std::rename(fresh.c_str(), path.c_str()) == 0;
 }
 
 // The files of the decoy's data folder, each with a text of its own: what the
@@ -87,7 +78,7 @@ class DataFolderAsTaken : public ::testing::Test {
     // The user's own settings in the folder the link leads to at the start.
     LinkedWrite(user_ + "/data/deployment.ini", "server.vms.host = 127.0.0.1\n");
     ASSERT_EQ(chmod((user_ + "/data").c_str(), 0700), 0);
-    ASSERT_TRUE(LinkedRepoint(link_, user_));
+    ASSERT_TRUE(testsupport::RepointLink(link_, user_));
   }
   void TearDown() override { IPCUtils::SetPasswordPublicKeys(nullptr, nullptr); }
 
@@ -138,7 +129,7 @@ TEST_F(DataFolderAsTaken, ALinkPointedElsewhereAfterTheStartLeadsNothingOfTheCon
     LinkedWrite(taken + "/" + name, "the user's");
   }
 
-  ASSERT_TRUE(LinkedRepoint(link_, decoy_));
+  ASSERT_TRUE(testsupport::RepointLink(link_, decoy_));
   testsupport::TreeWatch watch(decoy_);
   ASSERT_NO_FATAL_FAILURE(ProveTheWatch(&watch, data_path_ + "/dev.db"));
 
@@ -188,24 +179,9 @@ TEST_F(DataFolderAsTaken, ALinkPointedElsewhereAfterTheStartLeadsNothingOfTheCon
   }
 }
 
-// Turns the link to the decoy as the take opens the data folder: the path is
+// The link turns to the decoy as the take opens the data folder: the path is
 // resolved by then, and whatever the start reads after the take it must read
 // from the folder it took.
-class TurnDuringTake : public plat::SystemDirSafetySource {
- public:
-  TurnDuringTake(std::string folder, std::string link, std::string target)
-      : folder_(std::move(folder)), link_(std::move(link)), target_(std::move(target)) {}
-  void Walking(int step, const char* folder) override {
-    if (step == plat::kDirWalkOpen && folder_ == folder && !turned) turned = LinkedRepoint(link_, target_);
-  }
-  bool turned = false;
-
- private:
-  std::string folder_;
-  std::string link_;
-  std::string target_;
-};
-
 TEST_F(DataFolderAsTaken, ALinkTurnedDuringTheTakeLeadsNothingOfTheStartThere) {
   {
     // A first start has laid out the folder.
@@ -217,7 +193,7 @@ TEST_F(DataFolderAsTaken, ALinkTurnedDuringTheTakeLeadsNothingOfTheStartThere) {
   LinkedWrite(user_ + "/data/cover/7_0.jpg", "the user's");
   testsupport::TreeWatch watch(decoy_);
   ASSERT_TRUE(watch.ok());
-  TurnDuringTake turn(user_ + "/data", link_, decoy_);
+  testsupport::TurnLinkDuringTake turn(user_ + "/data", link_, decoy_);
   IPCAppContext ctx;
   ASSERT_EQ(ctx.SetDataPath(data_path_.c_str()), 0);
   {

@@ -18,22 +18,13 @@
 #include "loopback/test_ca.h"
 #include "net/tls_context.h"
 #include "platform/fs.h"
+#include "support/folder_taking_context.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "util/md5.h"
 
 namespace {
-
-// A context whose data folder is taken as its start takes it, without the rest
-// of a start (stores, request objects): the download asks only that of it.
-class DataFolderContext : public IPCAppContext {
- public:
-  int TakeDataFolderOf(const std::string& path) {
-    SetDataPath(path.c_str());
-    return TakeDataFolder();
-  }
-};
 
 std::string Body(size_t n) {
   std::string s(n, '\0');
@@ -129,7 +120,7 @@ class SelfUpdate : public ::testing::Test {
   testsupport::TempDir data_{"selfupdate_data"};
   SSLCtxManager tls_;  // outlives the context, whose executor runs the downloads
   standin::LoopbackServer server_;
-  DataFolderContext ctx_;
+  testsupport::FolderTakingContext ctx_;
   int32_t id_ = 0;
 };
 

@@ -8,7 +8,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +16,8 @@
 
 #include "context/deployment_settings.h"
 #include "loopback/test_ca.h"
-#include "platform/dir_safety.h"
 #include "shell/startup/ShellSession.h"
+#include "support/link_turn.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/tree_watch.h"
@@ -51,31 +50,6 @@ TEST(ShellSession, LocalBackendRootsComeOnlyFromRegularFilesUnderTheCap) {
   EXPECT_EQ(roots[0].toPem().toStdString(), ca.cert_pem());
 }
 
-// The link at path now leads to target, in one step.
-bool SessionRepoint(const std::string& path, const std::string& target) {
-  const std::string fresh = path + ".new";
-  std::error_code ec;
-  std::filesystem::remove(fresh, ec);
-  std::filesystem::create_directory_symlink(target, fresh, ec);
-  return !ec && std::rename(fresh.c_str(), path.c_str()) == 0;
-}
-
-// Turns a link as the take opens the data folder (its path resolved by then).
-class SessionTurnDuringTake : public plat::SystemDirSafetySource {
- public:
-  SessionTurnDuringTake(std::string folder, std::string link, std::string target)
-      : folder_(std::move(folder)), link_(std::move(link)), target_(std::move(target)) {}
-  void Walking(int step, const char* folder) override {
-    if (step == plat::kDirWalkOpen && folder_ == folder && !turned) turned = SessionRepoint(link_, target_);
-  }
-  bool turned = false;
-
- private:
-  std::string folder_;
-  std::string link_;
-  std::string target_;
-};
-
 TEST(ShellSession, ALinkTurnedDuringTheTakeLeadsNothingOfTheSessionThere) {
   TempDir dir;
   const std::string base = std::filesystem::canonical(dir.path()).string();
@@ -92,14 +66,14 @@ TEST(ShellSession, ALinkTurnedDuringTheTakeLeadsNothingOfTheSessionThere) {
   std::ofstream(user + tail + "/deployment.ini") << "server.vms.host = 127.0.0.1\n";
   std::ofstream(decoy + tail + "/deployment.ini") << "server.vms.host = 192.0.2.66\n";
   std::filesystem::create_directories(base + "/home/data");
-  ASSERT_TRUE(SessionRepoint(link, user));
+  ASSERT_TRUE(testsupport::RepointLink(link, user));
   testsupport::ScopedEnv home("HOME", base + "/home");
   testsupport::ScopedEnv data("XDG_DATA_HOME", base + "/home/data");
   testsupport::ScopedEnv documents("XDG_DOCUMENTS_DIR", base + "/home/Documents");
 
   testsupport::TreeWatch watch(decoy);
   ASSERT_TRUE(watch.ok());
-  SessionTurnDuringTake turn(user + tail, link, decoy);
+  testsupport::TurnLinkDuringTake turn(user + tail, link, decoy);
   plat::ScopedDirSafetySource source(&turn);
   ShellSession session(QString::fromStdString(base + "/program"));
   ASSERT_TRUE(turn.turned);
