@@ -79,12 +79,20 @@ int IPCCloudGetMultiVersionConfigTask::IsPlainType(const char* type) {
 }
 
 std::string IPCCloudGetMultiVersionConfigTask::DataFile(const char* type, const char* suffix) const {
-  return std::string(host_->GetDataPath()) + "/" + type + suffix;
+  const char* data = host_->GetDataPath();
+  // Without a data folder taken no name is made (never one at the root).
+  if (data == nullptr || data[0] == '\0') return std::string();
+  return std::string(data) + "/" + type + suffix;
 }
 
 void IPCCloudGetMultiVersionConfigTask::OnStart() { SetNextStep(kMultiVersionStepAsk); }
 
 int32_t IPCCloudGetMultiVersionConfigTask::SendRequest(int32_t step) {
+  if (DataFile("", kIndexName).empty()) {
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "IPCAppExecutorCloud:: no data folder is taken (a start takes it): no version files\n");
+    return HV_RESULT_FAILED;
+  }
   if (step == kMultiVersionStepFetch) {
     if (StepFetch() == 0) return kNotSent;
     if (result_ != 0) {

@@ -51,6 +51,8 @@ class IPCCloudGetMultiVersionConfigTask : public CloudTask<IPCSimpleBaseExecutor
   int StartFetch(const MultiVersionConfig_s& entry);
   int FinishFetch(const MultiVersionConfig_s& entry);
   int WriteIndex();
+  // "<data folder>/<type><suffix>" in the host's data folder as taken; empty
+  // when there is none.
   std::string DataFile(const char* type, const char* suffix) const;
 
   std::vector<MultiVersionConfig_s> entries_;

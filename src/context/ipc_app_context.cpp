@@ -306,8 +306,9 @@ IPCDevice* IPCAppContext::GetTaskDevice(HVTHREADTASK*) { return nullptr; }
 IPCDeviceStore* IPCAppContext::GetIPCSqlContext() { return device_db_; }
 
 int IPCAppContext::GetPresetFolder(char* out, size_t cap) {
-  if (data_path_[0] == '\0') return -1;
-  return str_format_bounded(out, cap, "%s/preset/", data_path_) == 0 ? 0 : -1;
+  const char* data = TakenDataFolder("the preset folder");
+  if (data == nullptr) return -1;
+  return str_format_bounded(out, cap, "%s/preset/", data) == 0 ? 0 : -1;
 }
 
 int IPCAppContext::GetErrorText(int32_t code, char* text, size_t cap, int32_t* level) {

@@ -495,7 +495,8 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   IPCDevice* GetTaskDevice(HVTHREADTASK* task);
   IPCDeviceStore* GetIPCSqlContext();
   IPCSqlContext* GetDeviceDatabase() override { return device_db_; }
-  // "<data path>/preset/" for the device database's picture migration.
+  // "<data folder>/preset/" for the device database's picture migration. -1
+  // (logged) before a start took the data folder.
   int GetPresetFolder(char* out, size_t cap);
   // The device protocol's schema with the message block of the interface
   // language (ipc_app_context_devschema.cpp): loaded by the first start, kept
@@ -611,14 +612,23 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
 
   // ---- paths and client facts (set by the shell before the start) (ipc_app_context_setup.cpp)
   // 0, or -1 (logged, old value kept) for a text of 512 characters or more.
+  // The data path is what the next start takes (TakeDataFolder); the cache
+  // and external paths are used as given.
   int SetDataPath(const char* path);
   int SetCachePath(const char* path);
   int SetExternalDataPath(const char* path);
-  const char* GetDataPath() const override { return data_path_; }
+  // The data folder as the last start took it: the path with every link on
+  // the way followed once, and the only base of the paths of the files below
+  // it (stores, keys, settings, pictures, version files). Empty before a start
+  // took it and after a start refused it, so that a use then fails instead of
+  // going wherever a link on the data path leads by now. Written by the start
+  // only, before anything that reads it runs.
+  const char* GetDataPath() const override { return data_folder_; }
   const char* GetExternalDataPath() const { return external_path_; }
   // Null while empty.
   const char* GetCachePath() const { return cache_path_[0] != '\0' ? cache_path_ : nullptr; }
-  // "<data path>/preset/" into out (512 bytes). 0, or -1 when it does not fit.
+  // "<data folder>/preset/" into out (512 bytes). 0, or -1 when it does not
+  // fit or no data folder is taken (logged).
   int GetPresetPath(char* out);
   int SetLocalIP(const char* ip);
   void SetExtraText(const char* text);
@@ -983,8 +993,9 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
 
   // Marks an executor task for cancel: 0, or -1 when no executor task has the id.
   int CancelExecutorTask(int32_t task_id);
-  // "<data path>/routerConfig.json" and "<data path>/multiVersionConfig.json"
-  // into out (cap bytes): 0, or -1 when the path does not fit.
+  // "<data folder>/routerConfig.json" and "<data folder>/multiVersionConfig.json"
+  // into out (cap bytes): 0, or -1 when the path does not fit or no data
+  // folder is taken.
   int GetRouterConfigPath(char* out, size_t cap);
   int GetMultiVersionConfigPath(char* out, size_t cap);
   // Deletes both files where they exist. 0.
@@ -1719,8 +1730,10 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
                              size_t cap);
 
   // ---- picture files under the data folder (ipc_app_context_pictures.cpp).
-  // Names are the folder and numbers only; one that does not fit is refused
-  // (-1, out emptied), never cut. The folder is made on first use.
+  // Names are the data folder as taken (GetDataPath), a sub-folder and
+  // numbers only; one that does not fit, or any before a start took the data
+  // folder, is refused (-1, out emptied), never cut. The sub-folder is made on
+  // first use.
   int MakeDevicePicturePath(int64_t device_id, int32_t channel, size_t cap, char* out, const char* folder,
                             const char* extension);
   int GetCoverTempPicturePath(int64_t device_id, int32_t channel, size_t cap, char* out);
@@ -1733,7 +1746,7 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   int GetCoverPicture(char* out, size_t cap, int64_t device_id, int32_t channel);
   int GetPanoramaPicture(char* out, size_t cap, int64_t device_id, int32_t channel);
   // Deletes the files of the cover folder (its sub-folders stay). -1 when it
-  // cannot be listed.
+  // cannot be listed or no data folder is taken.
   int ClearCoverPictures();
   int RemoveFile(const char* path);
   // "<data>/preset/<id>_<channel>_<preset>.jpg".
@@ -2284,17 +2297,18 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
  protected:
   // ---- set-up and clean-up of the stores and request objects (ipc_app_context_setup.cpp)
   // The start's first step, before anything is read from or written in the
-  // data folder: the folder is made private when absent and resolved (the
-  // stores open under the resolved path); one that cannot be had, that
-  // another user owns or may write, or below a folder another user may rename,
-  // refuses the start (-1, logged, the reason kept for GetStartRefusal).
+  // data folder: the data path is made private when absent and resolved, and
+  // the folder it led to becomes the data folder (GetDataPath) until the next
+  // start; one that cannot be had, that another user owns or may write, or
+  // below a folder another user may rename, refuses the start (-1, logged,
+  // the reason kept for GetStartRefusal) and leaves no data folder.
   int TakeDataFolder();
   // Ends the start with its reason: logged and kept for GetStartRefusal (and
   // the store's path for GetStartRefusedStore when a store refused it).
   void RefuseStart(const std::string& why, const char* store);
-  // The folder the stores and keys live in: the data folder as the start
-  // resolved it, the data path before that.
-  const char* StoreFolder() const { return store_path_[0] != '\0' ? store_path_ : data_path_; }
+  // The data folder as taken, or null after logging that use was refused
+  // for want of one (before a start took it, after a start refused it).
+  const char* TakenDataFolder(const char* use) const;
   // Store and request-object set-up of the start and their clean-up.
   virtual int SetupIPCSqlContext();
   virtual int SetupComm();
@@ -2468,8 +2482,11 @@ class IPCAppContext : public CloudTaskHost, public GalleryTaskHost {
   std::shared_ptr<VmsStores> vms_stores_;  // cloud_data_lock_
   int64_t last_token_broadcast_s_ = 0;
   std::atomic<int32_t> executor_restarts_{0};
-  char data_path_[kPathLen] = {};
-  char store_path_[kPathLen] = {};  // data_path_ resolved by the start (no link in it)
+  // The data path as set: what the start takes and what its refusal names,
+  // never the base of a file's path (a link on its way may lead elsewhere
+  // since the take).
+  char data_path_shown_[kPathLen] = {};
+  char data_folder_[kPathLen] = {};  // the folder the start took (GetDataPath)
   char cache_path_[kPathLen] = {};
   char external_path_[kPathLen] = {};
   char local_ip_[kLocalIpLen] = {};

@@ -1,8 +1,9 @@
 // The names of the picture files the context keeps under its data folder
 // (device covers, panoramas, heat maps, setting and preset pictures,
-// snapshots). Every name is made of the fixed folder and numbers, so it never
-// leaves its folder; a name that does not fit its buffer is refused, never cut.
-// Run on the caller's thread; nothing is locked.
+// snapshots). Every name is made of the folder as the start took it, a fixed
+// sub-folder and numbers, so it never leaves its folder; a name that does not
+// fit its buffer is refused, never cut, and so is every name before a start
+// took the folder. Run on the caller's thread; nothing is locked.
 #include <cinttypes>
 
 #include "context/ipc_app_context.h"
@@ -26,11 +27,12 @@ int Clear(char* out, size_t cap, int result) {
 
 int IPCAppContext::MakeDevicePicturePath(int64_t device_id, int32_t channel, size_t cap, char* out, const char* folder,
                                          const char* extension) {
-  if (out == nullptr || cap == 0 || folder == nullptr || extension == nullptr || data_path_[0] == '\0') {
+  if (out == nullptr || cap == 0 || folder == nullptr || extension == nullptr) return Clear(out, cap, HV_RESULT_FAILED);
+  const char* data = TakenDataFolder("a device picture's name");
+  char dir[kPathLen];
+  if (data == nullptr || str_format_bounded(dir, sizeof dir, "%s/%s", data, folder) != 0) {
     return Clear(out, cap, HV_RESULT_FAILED);
   }
-  char dir[kPathLen];
-  if (str_format_bounded(dir, sizeof dir, "%s/%s", data_path_, folder) != 0) return Clear(out, cap, HV_RESULT_FAILED);
   if (!plat::fs_exists(dir)) mkdir_p(dir);
   if (str_format_bounded(out, cap, "%s/%" PRId64 "_%d.%s", dir, device_id, static_cast<int>(channel), extension) != 0) {
     return Clear(out, cap, HV_RESULT_FAILED);
@@ -58,8 +60,10 @@ int IPCAppContext::FindDevicePicture(char* out, size_t cap, int64_t device_id, i
   if (out == nullptr || cap == 0) return kNoBuffer;
   if (device_id < 0) return Clear(out, cap, kNoBuffer);
   if (channel < -1) channel = -1;
-  if (str_format_bounded(out, cap, "%s/%s/%" PRId64 "_%d.jpg", data_path_, folder, device_id,
-                         static_cast<int>(channel)) != 0 ||
+  const char* data = TakenDataFolder("a device picture");
+  if (data == nullptr ||
+      str_format_bounded(out, cap, "%s/%s/%" PRId64 "_%d.jpg", data, folder, device_id, static_cast<int>(channel)) !=
+          0 ||
       !plat::fs_exists(out)) {
     return Clear(out, cap, HV_RESULT_FAILED);
   }
@@ -75,10 +79,9 @@ int IPCAppContext::GetPanoramaPicture(char* out, size_t cap, int64_t device_id, 
 }
 
 int IPCAppContext::ClearCoverPictures() {
+  const char* data = TakenDataFolder("clearing the cover pictures");
   char dir[kPathLen];
-  if (data_path_[0] == '\0' || str_format_bounded(dir, sizeof dir, "%s/cover", data_path_) != 0) {
-    return HV_RESULT_FAILED;
-  }
+  if (data == nullptr || str_format_bounded(dir, sizeof dir, "%s/cover", data) != 0) return HV_RESULT_FAILED;
   plat::DirListing* listing = nullptr;
   if (plat::fs_dir_open(dir, "*", &listing) != HV_PLAT_OK) return HV_RESULT_FAILED;
   plat::DirEntry entry{};
@@ -97,7 +100,7 @@ int IPCAppContext::RemoveFile(const char* path) {
 }
 
 int IPCAppContext::GetPresetPicturePath(char* out, size_t cap, int64_t device_id, int32_t channel, int32_t preset_id) {
-  return LocalPresetPicturePath(data_path_, device_id, channel, preset_id, out, cap);
+  return LocalPresetPicturePath(data_folder_, device_id, channel, preset_id, out, cap);
 }
 
 int IPCAppContext::RemovePresetPicture(int64_t device_id, int32_t channel, int32_t preset_id) {

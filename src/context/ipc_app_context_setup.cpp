@@ -97,7 +97,7 @@ IPCCommKind CommOfRegion(int region) {
 // ---------------------------------------------------------------- paths
 
 int IPCAppContext::SetDataPath(const char* path) {
-  return SetPathField(data_path_, path, "IPCAppContext:: FATAL: app data path too long!\n", "data_path");
+  return SetPathField(data_path_shown_, path, "IPCAppContext:: FATAL: app data path too long!\n", "data_path");
 }
 
 int IPCAppContext::SetCachePath(const char* path) {
@@ -108,9 +108,7 @@ int IPCAppContext::SetExternalDataPath(const char* path) {
   return SetPathField(external_path_, path, "IPCAppContext:: FATAL: external data path too long!\n", "external_path");
 }
 
-int IPCAppContext::GetPresetPath(char* out) {
-  return str_format_bounded(out, kPathLen, "%s/preset/", data_path_) == 0 ? 0 : -1;
-}
+int IPCAppContext::GetPresetPath(char* out) { return GetPresetFolder(out, kPathLen); }
 
 int IPCAppContext::SetLocalIP(const char* ip) {
   if (ip == nullptr) {
@@ -218,7 +216,7 @@ int IPCAppContext::LoadDeploymentSettings() {
   int r = 0;
   if (!settings_given_) {  // settings the owner handed in are taken as they are
     DeploymentSettings read;
-    r = read.LoadFolders(DeploymentSettings::ProgramDir(), data_path_);
+    r = read.LoadFolders(DeploymentSettings::ProgramDir(), data_folder_);
     SetDeploymentSettings(read);
     settings_given_ = false;
   } else {
@@ -257,7 +255,7 @@ void IPCAppContext::ApplyDevicePasswordKeys() {
     std::string why;
     if (settings_.Has(names[i])) {
       if (settings_.ReadFileValue(names[i], &keys[i]) != 0) why = std::string(names[i]) + " cannot be read";
-    } else if (data_path_[0] != '\0') {
+    } else if (data_folder_[0] != '\0') {
       InstallationPasswordKey(i + 1, &keys[i], &why);
     }
     if (why.empty()) continue;
@@ -276,15 +274,15 @@ std::string IPCAppContext::GetDeviceKeyFailure() const {
 }
 
 int IPCAppContext::InstallationPasswordKey(int number, std::string* public_pem_out, std::string* why_out) {
-  const std::string folder = std::string(StoreFolder()) + "/" + kDeviceKeyFolder;
+  const std::string folder = std::string(data_folder_) + "/" + kDeviceKeyFolder;
   const std::string prefix = "no device-password key " + std::to_string(number) + ": the ";
   // The private halves live here: a folder only its user may enter, in a data
   // folder no one else may write (a start looked at it already; a settings
   // change may come without one).
   plat::DirSafety found;
-  int taken = plat::dir_safety_check(StoreFolder(), plat::kDirOwnerUser, &found);
+  int taken = plat::dir_safety_check(data_folder_, plat::kDirOwnerUser, &found);
   if (taken == HV_PLAT_UNSAFE_DIR) {
-    *why_out = FolderRefusal((prefix + "data folder").c_str(), StoreFolder(), taken, found);
+    *why_out = FolderRefusal((prefix + "data folder").c_str(), data_folder_, taken, found);
     return -1;
   }
   taken = plat::dir_take_private(folder.c_str(), &found);
@@ -485,16 +483,26 @@ int IPCAppContext::TakeDataFolder() {
     start_refusal_[0] = '\0';
     start_refused_store_[0] = '\0';
   }
-  store_path_[0] = '\0';
-  if (data_path_[0] == '\0') return 0;
+  data_folder_[0] = '\0';
+  if (data_path_shown_[0] == '\0') return 0;
   // The folder holds the stores and the installation's keys: its user's alone,
   // below folders no other user may rename. Links on the way to it are
-  // followed here, once; the stores open under the folder they lead to.
+  // followed here, once: every file below it is reached through the folder
+  // they led to now, never through them again (one of them may be pointed
+  // elsewhere while the context runs).
   plat::DirSafety found;
-  const int taken = plat::dir_take_private_resolved(data_path_, store_path_, sizeof store_path_, &found);
+  const int taken = plat::dir_take_private_resolved(data_path_shown_, data_folder_, sizeof data_folder_, &found);
   if (taken == HV_PLAT_OK) return 0;
-  RefuseStart(FolderRefusal("the data folder", data_path_, taken, found), nullptr);
+  data_folder_[0] = '\0';
+  RefuseStart(FolderRefusal("the data folder", data_path_shown_, taken, found), nullptr);
   return -1;
+}
+
+const char* IPCAppContext::TakenDataFolder(const char* use) const {
+  if (data_folder_[0] != '\0') return data_folder_;
+  hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: %s refused: no data folder is taken (a start takes it)\n",
+               use);
+  return nullptr;
 }
 
 void IPCAppContext::RefuseStart(const std::string& why, const char* store) {
@@ -507,15 +515,15 @@ void IPCAppContext::RefuseStart(const std::string& why, const char* store) {
 }
 
 int IPCAppContext::SetupIPCSqlContext() {
-  std::string path = std::string(StoreFolder()) + "/dev.db";
+  std::string path = std::string(data_folder_) + "/dev.db";
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path.c_str());
   if (device_db_ != nullptr) return 0;
   IPCSqlContext* db = new IPCSqlContext();
   db->SetAppContext(IPCSqlOwner{[this](char* out, size_t cap) { return GetPresetFolder(out, cap); }});
-  if (data_path_[0] == '\0' || db->Open(path.c_str()) != 0) {
+  if (data_folder_[0] == '\0' || db->Open(path.c_str()) != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
     RefuseStart("the device database " + path + " cannot be opened: " +
-                    (data_path_[0] == '\0' ? std::string("no data folder is set") : std::string(db->GetLastError())),
+                    (data_folder_[0] == '\0' ? std::string("no data folder is set") : std::string(db->GetLastError())),
                 path.c_str());
     delete db;
     return -1;
@@ -533,17 +541,17 @@ int IPCAppContext::CleanupIPCSqlContext() {
 }
 
 int IPCAppContext::SetupAppConfig() {
-  std::string path = std::string(StoreFolder()) + "/appconfig.db";
+  std::string path = std::string(data_folder_) + "/appconfig.db";
   hvwlog_print(kLogModule, HVLOG_INFO, "IPCAppContext:: ******** SetupAppConfig %s ********\n", path.c_str());
   if (app_config_ == nullptr) app_config_ = new IPCAppConfig();
   // The installation's key pair, made at the first start and kept for good.
   // Without it the store still opens, but its credentials are never written.
-  const std::string key_path = std::string(StoreFolder()) + "/" + kNvramKeyFileName;
+  const std::string key_path = std::string(data_folder_) + "/" + kNvramKeyFileName;
   char public_pem[kNvramPublicKeySize] = {};
   char private_pem[kNvramPrivateKeySize] = {};
   const bool keys =
-      data_path_[0] != '\0' && rsa_keypair_load_or_create(key_path.c_str(), public_pem, sizeof(public_pem), private_pem,
-                                                          sizeof(private_pem)) == 0;
+      data_folder_[0] != '\0' && rsa_keypair_load_or_create(key_path.c_str(), public_pem, sizeof(public_pem),
+                                                            private_pem, sizeof(private_pem)) == 0;
   if (!keys) {
     hvwlog_print(kLogModule, HVLOG_ERROR,
                  "IPCAppContext:: No usable key pair in %s: passwords and tokens will not be stored\n",
@@ -553,9 +561,9 @@ int IPCAppContext::SetupAppConfig() {
   IPCDeviceListContext* list = device_list_;
   IPCLegacyDeviceImport legacy(
       device_db_, [list](IPCDEVICELIST* devices) { return list != nullptr ? list->SaveDeviceList(devices) : -1; });
-  const int opened = data_path_[0] == '\0' ? -1
-                                           : app_config_->Open(path.c_str(), keys ? public_pem : nullptr,
-                                                               keys ? private_pem : nullptr, &legacy);
+  const int opened = data_folder_[0] == '\0' ? -1
+                                             : app_config_->Open(path.c_str(), keys ? public_pem : nullptr,
+                                                                 keys ? private_pem : nullptr, &legacy);
   secret_wipe(private_pem, sizeof(private_pem));
   if (opened != 0) {
     hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppContext:: Failed to init app config\n");

@@ -29,6 +29,10 @@ const char* PrivacySegment(int32_t language) {
 
 int DataFilePath(const char* data_path, const char* name, char* out, size_t cap) {
   if (out == nullptr || cap == 0) return -1;
+  if (data_path == nullptr) {
+    out[0] = '\0';
+    return -1;
+  }
   const int n = std::snprintf(out, cap, "%s/%s", data_path, name);
   if (n < 0 || static_cast<size_t>(n) >= cap) {
     out[0] = '\0';
@@ -109,11 +113,11 @@ int IPCAppContext::CancelExecutorTask(int32_t task_id) {
 }
 
 int IPCAppContext::GetRouterConfigPath(char* out, size_t cap) {
-  return DataFilePath(GetDataPath(), "routerConfig.json", out, cap);
+  return DataFilePath(TakenDataFolder("the router configuration"), "routerConfig.json", out, cap);
 }
 
 int IPCAppContext::GetMultiVersionConfigPath(char* out, size_t cap) {
-  return DataFilePath(GetDataPath(), "multiVersionConfig.json", out, cap);
+  return DataFilePath(TakenDataFolder("the version index"), "multiVersionConfig.json", out, cap);
 }
 
 int IPCAppContext::RemoveVersionConfigFiles() {

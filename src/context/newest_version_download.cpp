@@ -144,9 +144,12 @@ APPNEWESTVERSIONDOWNLOADTASK::APPNEWESTVERSIONDOWNLOADTASK(int32_t* id_out, IPCA
     SetState(kUpdateStateFinish);
     return;
   }
-  if (IsDataFolder(folder, context->GetDataPath())) {
-    hvwlog_print(kLogModule, HVLOG_ERROR,
-                 "IPCAppNewestVersionDownloadTask:: refused, the target folder is the data folder\n");
+  // Never into the data folder; without one taken it cannot be told apart.
+  const char* data = context->GetDataPath();
+  if (data == nullptr || data[0] == '\0' || IsDataFolder(folder, data)) {
+    hvwlog_print(kLogModule, HVLOG_ERROR, "IPCAppNewestVersionDownloadTask:: refused, %s\n",
+                 data == nullptr || data[0] == '\0' ? "no data folder is taken (a start takes it)"
+                                                    : "the target folder is the data folder");
     result_ = kUpdateDownloadError;
     SetState(kUpdateStateFinish);
     return;

@@ -33,7 +33,10 @@ void RemovePicture(TaskHost* host, int64_t device_id, int32_t channel, int32_t p
 int MovePresetPicture(const char* data_path, const char* from, const char* to) {
   if (from == nullptr || from[0] == '\0') return 0;  // a preset without a picture
   char folder[kLocalPresetPathLen];
-  if (str_format_bounded(folder, sizeof folder, "%s/preset", data_path) != 0) return -1;
+  if (data_path == nullptr || data_path[0] == '\0' ||
+      str_format_bounded(folder, sizeof folder, "%s/preset", data_path) != 0) {
+    return -1;
+  }
   if (!plat::fs_exists(folder)) mkdir_p(folder);
   if (plat::fs_exists(to)) plat::fs_remove_file(to);
   return plat::fs_rename_noreplace(from, to) == HV_PLAT_OK ? 0 : -1;
@@ -52,8 +55,13 @@ int32_t FindFreeLocalPresetId(const HvArrayList<IPCPRESET_s>* list) {
 int LocalPresetPicturePath(const char* data_path, int64_t device_id, int32_t channel, int32_t preset_id, char* out,
                            size_t cap) {
   if (out == nullptr || cap == 0) return -1;
-  if (data_path == nullptr || data_path[0] == '\0' ||
-      str_format_bounded(out, cap, "%s/preset/%" PRId64 "_%d_%d.jpg", data_path, device_id, static_cast<int>(channel),
+  if (data_path == nullptr || data_path[0] == '\0') {
+    hvwlog_print(kLogModule, HVLOG_ERROR,
+                 "IPCAppHandler:: no data folder is taken (a start takes it): no preset picture\n");
+    out[0] = '\0';
+    return -1;
+  }
+  if (str_format_bounded(out, cap, "%s/preset/%" PRId64 "_%d_%d.jpg", data_path, device_id, static_cast<int>(channel),
                          static_cast<int>(preset_id)) != 0) {
     out[0] = '\0';
     return -1;

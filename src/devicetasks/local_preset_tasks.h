@@ -27,14 +27,15 @@ enum {
 // one of 8 or more presets.
 int32_t FindFreeLocalPresetId(const HvArrayList<IPCPRESET_s>* list);
 
-// "<data path>/preset/<device id>_<channel>_<preset id>.jpg" into out: 0, or -1
-// (out emptied) when it does not fit or the data path is missing.
+// "<data folder>/preset/<device id>_<channel>_<preset id>.jpg" into out, the
+// data folder as the host's start took it (TaskHost::GetDataPath): 0, or -1
+// (out emptied) when it does not fit or there is no data folder (logged).
 int LocalPresetPicturePath(const char* data_path, int64_t device_id, int32_t channel, int32_t preset_id, char* out,
                            size_t cap);
 
 // The prepared picture moved to a preset's picture name (a stale file of that
-// name replaced; the preset folder made when missing). 0 (also for no
-// picture) or -1.
+// name replaced; the preset folder below the data folder made when missing).
+// 0 (also for no picture) or -1 (also when there is no data folder).
 int MovePresetPicture(const char* data_path, const char* from, const char* to);
 
 class IPCSqlContext;

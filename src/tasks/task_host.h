@@ -114,6 +114,8 @@ class TaskHost {
   virtual int GetCloudUserName(char* out, size_t cap) = 0;
 
   // ---- folders
-  // The data folder (512 characters at most; "" before it is set).
+  // The data folder as the host's start took it, every link on its way
+  // followed once (512 characters at most): the base of every file below it.
+  // "" before a start took it and after a start refused it.
   virtual const char* GetDataPath() const = 0;
 };

@@ -9,6 +9,7 @@
 #include "cloudtasks/app_version_tasks.h"
 #include "cloudtasks_fixture.h"
 #include "context/internal/newest_version_download.h"
+#include "support/folder_taking_context.h"
 #include "support/out_queues.h"
 #include "util/md5.h"
 
@@ -256,14 +257,15 @@ TEST_F(AppVersion, CancelOfAnUnknownTaskChangesNothing) {
 }
 
 TEST(cloud_simple_tasks_Privacy, CountrySegmentByLanguageAndEnglishForTheRest) {
-  IPCAppContext ctx;
+  testsupport::FolderTakingContext ctx;
   char out[256];
   // No web host configured: no address.
   EXPECT_EQ(ctx.GetPrivacyPolicyUrl(out, sizeof out), HV_RESULT_FAILED);
   EXPECT_STREQ(out, "");
   testsupport::TempDir data;
   std::ofstream(data.Sub("deployment.ini")) << "web.host = www.example.test\n";
-  ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
+  // As the start does: the data folder taken, then its settings read.
+  ASSERT_EQ(ctx.TakeDataFolderOf(data.path()), 0);
   ctx.LoadDeploymentSettings();
   const char* const segments[] = {"en", "br", "fr", "de", "it", "jp", "kr", "mx", "pt", "ru", "es", "th",
                                   "hk", "tr", "vn", "en", "en", "en", "en", "en", "en", "en", "en"};
@@ -281,22 +283,25 @@ TEST(cloud_simple_tasks_Privacy, CountrySegmentByLanguageAndEnglishForTheRest) {
 
 TEST(cloud_simple_tasks_ConfigFiles, PathsInTheDataFolderAndRemovalTwice) {
   testsupport::TempDir data;
-  IPCAppContext ctx;
-  ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
+  testsupport::FolderTakingContext ctx;
+  ASSERT_EQ(ctx.TakeDataFolderOf(data.path()), 0);
+  const std::string folder = std::filesystem::canonical(data.path()).string();
   char router[256], multi[256];
   ASSERT_EQ(ctx.GetRouterConfigPath(router, sizeof router), 0);
   ASSERT_EQ(ctx.GetMultiVersionConfigPath(multi, sizeof multi), 0);
-  EXPECT_EQ(std::string(router), data.Sub("routerConfig.json"));
-  EXPECT_EQ(std::string(multi), data.Sub("multiVersionConfig.json"));
+  EXPECT_EQ(std::string(router), folder + "/routerConfig.json");
+  EXPECT_EQ(std::string(multi), folder + "/multiVersionConfig.json");
   std::ofstream(router) << "{}";
   std::ofstream(multi) << "{}";
   EXPECT_EQ(ctx.RemoveVersionConfigFiles(), 0);
   EXPECT_FALSE(std::filesystem::exists(router));
   EXPECT_FALSE(std::filesystem::exists(multi));
   EXPECT_EQ(ctx.RemoveVersionConfigFiles(), 0);
-  // A data path too long for the path buffer is refused, not cut.
-  ASSERT_EQ(ctx.SetDataPath(std::string(250, 'd').c_str()), 0);
+  // A data folder too long for the path buffer is refused, not cut.
+  const std::string deep = data.Sub(std::string(120, 'd') + "/" + std::string(120, 'd'));
+  ASSERT_EQ(ctx.TakeDataFolderOf(deep), 0);
   EXPECT_EQ(ctx.GetRouterConfigPath(router, sizeof router), HV_RESULT_FAILED);
+  EXPECT_STREQ(router, "");
 }
 
 }  // namespace

@@ -43,11 +43,16 @@ HVMESSAGE RunReported(IPCAppContext* ctx, IPCThreadTask* task) {
 
 TEST(sdk_app_setup_Paths, DataPathOf511CharactersIsTakenAnd512Refused) {
   IPCAppContext ctx;
-  std::string ok(511, 'p');
+  // No name of the path can be made (each is longer than a name may be).
+  std::string ok = "/" + std::string(510, 'p');
   std::string too_long(512, 'q');
   EXPECT_EQ(ctx.SetDataPath(ok.c_str()), 0);
   EXPECT_EQ(ctx.SetDataPath(too_long.c_str()), -1);
-  EXPECT_EQ(std::string(ctx.GetDataPath()), ok);
+  // The path kept is the one the start takes: its refusal names it. No data
+  // folder is taken.
+  EXPECT_NE(ctx.StartApp(nullptr, 1, 0), 0);
+  EXPECT_NE(ctx.GetStartRefusal().find(ok), std::string::npos) << ctx.GetStartRefusal();
+  EXPECT_STREQ(ctx.GetDataPath(), "");
   EXPECT_EQ(ctx.SetCachePath(too_long.c_str()), -1);
   EXPECT_EQ(ctx.GetCachePath(), nullptr);
   EXPECT_EQ(ctx.SetExternalDataPath(ok.c_str()), 0);
@@ -248,7 +253,8 @@ TEST(sdk_app_setup_Deployment, DevicePasswordKeysAreDeployedFiles) {
   IPCAppContext ctx;
   ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
   testsupport::LogCapture log(6, 2);
-  ctx.LoadDeploymentSettings();
+  // The data folder's settings are read once the start has taken it.
+  ASSERT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
   EXPECT_NE(log.Text().find("device.password_key2 cannot be read"), std::string::npos);
   char b64[kRsaB64Size];
   ASSERT_EQ(IPCUtils::EncryptPasswordKey1("n3w-pass", 8, b64), 172);
@@ -256,6 +262,7 @@ TEST(sdk_app_setup_Deployment, DevicePasswordKeysAreDeployedFiles) {
   ASSERT_EQ(rsa_private_decrypt_b64(priv, b64, 172, plain), 8);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(plain), 8), "n3w-pass");
   EXPECT_EQ(IPCUtils::EncryptPasswordKey2("n3w-pass", 8, b64), -1);  // not deployed: refused
+  EXPECT_EQ(ctx.StopApp(nullptr, 1), 0);
   IPCUtils::SetPasswordPublicKeys(nullptr, nullptr);
 }
 
@@ -271,7 +278,8 @@ TEST(sdk_app_setup_Deployment, WithoutDeployedKeysTheInstallationMakesItsOwnPair
     IPCAppContext ctx;
     if (handed_in) ctx.SetDeploymentSettings(DeploymentSettings());
     EXPECT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
-    ctx.LoadDeploymentSettings();
+    EXPECT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
+    EXPECT_EQ(ctx.StopApp(nullptr, 1), 0);
   };
   auto cipher = [](int number) {
     char b64[kRsaB64Size] = "";
@@ -338,7 +346,8 @@ TEST(sdk_app_setup_Deployment, PublicHalvesNeverWriteThroughALink) {
   {
     IPCAppContext ctx;
     ASSERT_EQ(ctx.SetDataPath(data.path().c_str()), 0);
-    ctx.LoadDeploymentSettings();
+    ASSERT_EQ(ctx.StartApp(nullptr, 1, 0), 0);
+    EXPECT_EQ(ctx.StopApp(nullptr, 1), 0);
   }
   std::ifstream kept(victim);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");

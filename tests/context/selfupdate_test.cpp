@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "loopback/test_ca.h"
 #include "net/tls_context.h"
 #include "platform/fs.h"
+#include "support/folder_taking_context.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
@@ -109,13 +112,15 @@ class SelfUpdate : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(tls_.AddDomain("127.0.0.1", ca_->cert_pem().c_str()), 0);
     ctxtest::KeepOutQueues(&ctx_);
+    ASSERT_EQ(ctx_.TakeDataFolderOf(data_.path()), 0);
   }
 
   static standin::TestCa* ca_;
   testsupport::TempDir dir_;
+  testsupport::TempDir data_{"selfupdate_data"};
   SSLCtxManager tls_;  // outlives the context, whose executor runs the downloads
   standin::LoopbackServer server_;
-  IPCAppContext ctx_;
+  testsupport::FolderTakingContext ctx_;
   int32_t id_ = 0;
 };
 
@@ -354,7 +359,7 @@ TEST_F(SelfUpdate, selfupdate_UntrustedCertificateFailsWithTheClientsCode) {
 
 TEST_F(SelfUpdate, selfupdate_TheDataFolderIsNeverTheTargetWhoeverAsks) {
   testsupport::TempDir data{"selfupdate_data"};
-  ASSERT_EQ(0, ctx_.SetDataPath(data.path().c_str()));
+  ASSERT_EQ(0, ctx_.TakeDataFolderOf(data.path()));
   std::filesystem::create_directories(data.Sub("updates"));
   std::filesystem::create_directory_symlink(data.path(), dir_.Sub("data-link"));
   standin::LoopbackCase c;
@@ -379,6 +384,24 @@ TEST_F(SelfUpdate, selfupdate_TheDataFolderIsNeverTheTargetWhoeverAsks) {
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back().code, kUpdateMsgFinished);
   EXPECT_EQ(ReadFile(data.Sub("dev.db")), "kept");
+}
+
+// Without a data folder taken (a start refused it, or none ran) the download
+// cannot tell the data folder apart: every one is refused before it connects.
+TEST_F(SelfUpdate, selfupdate_WithoutATakenDataFolderNothingIsDownloaded) {
+  testsupport::TempDir open{"selfupdate_open"};
+  ASSERT_EQ(chmod(open.path().c_str(), 0777), 0);  // others may write it: the take refuses it
+  ASSERT_NE(ctx_.TakeDataFolderOf(open.path()), 0);
+  ASSERT_STREQ(ctx_.GetDataPath(), "");
+  StartServer(Ok200("x"));
+  testsupport::LogCapture log(HVLOG_MODULE_CONTEXT, HVLOG_ERROR);
+  std::vector<HVMESSAGE> got = Download(Url("a.exe"), nullptr);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].code, kUpdateMsgFailed);
+  EXPECT_EQ(got[0].value, static_cast<uint32_t>(kUpdateDownloadError));
+  EXPECT_EQ(server_.Connections(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Sub("a.exe")));
+  EXPECT_NE(log.Text().find("IPCAppNewestVersionDownloadTask:: refused, no data folder is taken"), std::string::npos);
 }
 
 TEST_F(SelfUpdate, selfupdate_MissingFinalFolderFailsCleanly) {

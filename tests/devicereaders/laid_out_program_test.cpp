@@ -13,6 +13,7 @@
 #include "context/ipc_app_context.h"
 #include "delivered_device_fixture.h"
 #include "device/device_standin.h"
+#include "support/folder_taking_context.h"
 #include "support/temp_dir.h"
 #include "tasks/sdk_utils.h"
 #include "util/rsa_util.h"
@@ -52,8 +53,9 @@ TEST_F(LaidOutProgram, ActivationEncryptsUnderTheInstallationsOwnKey) {
   char cipher[kRsaB64Size] = "";
   EXPECT_EQ(-1, IPCUtils::EncryptPasswordKey1("first-pass", 10, cipher));
 
-  IPCAppContext ctx;
-  ASSERT_EQ(0, ctx.SetDataPath(app.path().c_str()));
+  // As the start reads it: the data folder taken, then its settings.
+  testsupport::FolderTakingContext ctx;
+  ASSERT_EQ(0, ctx.TakeDataFolderOf(app.path()));
   ctx.LoadDeploymentSettings();
   ASSERT_EQ(172, IPCUtils::EncryptPasswordKey1("first-pass", 10, cipher));
   char other_key[kRsaB64Size] = "";

@@ -217,8 +217,8 @@ TEST_P(WindowLooks, HelpMenuAndTrayMenu) {
   // 80 pixels left of its button (and by what a translation widens it), 10 below.
   QWidget* setButton = window->findChild<QWidget*>("btnSet");
   const QPoint setCorner = setButton->mapToGlobal(QPoint(0, 0));
-  EXPECT_EQ(MenuPlaceFaults(settings, QPoint(setCorner.x() - 80 - settings->widening(),
-                                             setCorner.y() + setButton->height() + 10)),
+  EXPECT_EQ(MenuPlaceFaults(
+                settings, QPoint(setCorner.x() - 80 - settings->widening(), setCorner.y() + setButton->height() + 10)),
             QStringList());
   for (QPushButton* entry : {settings->firstButton(), settings->secondButton()}) {
     // A tip that repeats the entry would cover the entry under it.
@@ -304,8 +304,8 @@ TEST_P(WindowLooks, SettingsPageFocusPathAndFolderChooser) {
     if (field->fontMetrics().horizontalAdvance(field->text()) > hvLineEditTextWidth(field))
       faults << "the path is cut by its field: " + field->text();
     faults << Shoot(d, "systemsettings-longpath", language);
-    for (const char* name : {"checkBoxAutoBoot", "btnQuit", "btnTray", "btnPathChangeTo", "comboBoxLanguage", "btnOK",
-                             "btnCancel"}) {
+    for (const char* name :
+         {"checkBoxAutoBoot", "btnQuit", "btnTray", "btnPathChangeTo", "comboBoxLanguage", "btnOK", "btnCancel"}) {
       auto* control = page->findChild<QWidget*>(name);  // the dialog has hidden buttons of those names
       if (control == nullptr) {
         faults << QString("no %1").arg(name);
@@ -437,7 +437,8 @@ TEST_P(WindowLooks, SelfUpdatePages) {
       check->slotCheckNewestVersionFinished(-1, QStringLiteral("Failed to connect to the internet"));
       faults << Shoot(d, "update-check-noserver", language);
       ctx.server = true;
-      if (check->failedLabel()->text().contains(QStringLiteral("internet"))) faults << "no server blamed on the internet";
+      if (check->failedLabel()->text().contains(QStringLiteral("internet")))
+        faults << "no server blamed on the internet";
     }
     d->hide();
     return 0;
@@ -512,7 +513,7 @@ TEST_P(WindowLooks, DataFolderNoticeInsideTheWindow) {
   settings_test::DrainToasts();
   const QString folder =
       QDir::tempPath() + "/no-such-home/a-user-with-a-rather-long-name/.local/share/Halvern/Omnel Config Tool";
-  window->showDataFolderNotice(folder);
+  window->showDataFolderNotice(folder, folder);
   HvToastDialog* toast = HvToastDialog::instance();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(toast));
   EXPECT_TRUE(toast->currentText().contains(QDir::toNativeSeparators(folder))) << toast->currentText().toStdString();

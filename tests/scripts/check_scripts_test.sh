@@ -2,10 +2,11 @@
 # The source checks on a small tree of their own: each passes on the clean tree
 # and fails, naming the file, on one planted violation of each of its rules.
 # Usage: check_scripts_test.sh <family> [python3], the family one of: deps shell
-# members index log texts states styles layout (one test entry each, so a parallel run
-# spreads them); python3 the interpreter's own path when the caller knows it.
+# members index log texts states styles shown layout (one test entry each, so a
+# parallel run spreads them); python3 the interpreter's own path when the caller
+# knows it.
 set -euo pipefail
-family=${1:?"usage: $0 deps|shell|members|index|log|texts|states|styles|layout [python3]"}
+family=${1:?"usage: $0 deps|shell|members|index|log|texts|states|styles|shown|layout [python3]"}
 python=${2:-}
 scripts="$(cd "$(dirname "$0")/../../scripts" && pwd)"
 tree=$(mktemp -d)
@@ -300,6 +301,64 @@ vms-client/App/panel.cpp:5: selector QWidget#panel names an object
 vms-client/App/resources/App.qss:3: selector QWidget#panel names an object" "$scripts/check-style-names" "$tree"
 }
 
+shown() {
+# The data folder as configured is read only where it is set, taken or shown;
+# a path built on it anywhere else (a function of the same file, an inline
+# accessor in a header, another file) is found; a word in a comment is not.
+reset_tree
+mkdir -p "$tree"/src/context "$tree"/vms-client/Wardline/shell/startup
+cat > "$tree"/src/context/ipc_app_context.h <<'HDR'
+#pragma once
+class IPCAppContext {
+ public:
+  int SetDataPath(const char* path);
+  int TakeDataFolder();
+  int LoadDeploymentSettings();
+  // Never hands out data_path_shown_ to build a path.
+  const char* GetDataPath() const { return data_folder_; }
+
+ private:
+  char data_path_shown_[512] = {};
+  char data_folder_[512] = {};
+};
+HDR
+cat > "$tree"/src/context/ipc_app_context_setup.cpp <<'CPP'
+#include "context/ipc_app_context.h"
+int IPCAppContext::SetDataPath(const char* path) { return Copy(data_path_shown_, path); }
+int IPCAppContext::TakeDataFolder() {
+  if (Take(data_path_shown_, data_folder_) == 0) return 0;
+  return Refuse("the data folder", data_path_shown_);
+}
+int IPCAppContext::LoadDeploymentSettings() { return Load(data_folder_); }
+CPP
+cat > "$tree"/vms-client/Wardline/shell/startup/ShellSession.h <<'HDR'
+#pragma once
+struct ShellFolders {
+  char dataShown[260] = {};
+  char dataTaken[260] = {};
+};
+HDR
+cat > "$tree"/vms-client/Wardline/shell/startup/ShellSession.cpp <<'CPP'
+#include "shell/startup/ShellSession.h"
+void ShellSession::layOutFolders() {
+  Format(folders_.dataShown, home, suffix);
+  Take(folders_.dataShown, folders_.dataTaken);
+}
+// dataShown is what the notices show.
+const char* ShellSession::logFolder() const { return folders_.dataTaken; }
+CPP
+expect 0 "" "$scripts/check-source" "$tree"
+printf 'int IPCAppContext::ReadSettings() {\n  return Load(data_path_shown_);\n}\n' \
+  >> "$tree"/src/context/ipc_app_context_setup.cpp
+sed -i 's|{ return data_folder_; }|{ return data_path_shown_; }|' "$tree"/src/context/ipc_app_context.h
+printf 'const char* AppGlobals::dataFolder() const { return session_->folders().dataShown; }\n' \
+  > "$tree"/vms-client/Wardline/shell/startup/AppGlobals.cpp
+expect 1 "src/context/ipc_app_context_setup.cpp:9: the data folder as configured (data_path_shown_) read outside
+src/context/ipc_app_context.h:8: the data folder as configured (data_path_shown_) read outside
+vms-client/Wardline/shell/startup/AppGlobals.cpp:1: the data folder as configured (dataShown) read outside" \
+  "$scripts/check-source" "$tree"
+}
+
 layout() {
 # The layout .clang-format describes.
 reset_tree
@@ -311,7 +370,7 @@ expect 1 "src/base/bad.cpp:1:.*layout differs from .clang-format" "$scripts/chec
 }
 
 case "$family" in
-  deps | shell | members | index | log | texts | states | styles | layout) "$family" ;;
+  deps | shell | members | index | log | texts | states | styles | shown | layout) "$family" ;;
   *)
     echo "unknown family $family"
     exit 2

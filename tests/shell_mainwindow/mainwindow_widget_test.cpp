@@ -402,7 +402,7 @@ TEST(WardlineWindow, AnUnusableDataFolderIsToldOnceWithItsPath) {
   }
   SleepingProgramFolder folder;
   ShellSession session(folder.path());
-  const QString dataFolder = QString::fromLocal8Bit(session.folders().data);
+  const QString dataFolder = QString::fromLocal8Bit(session.folders().dataShown);
   ASSERT_TRUE(dataFolder.startsWith(QString::fromStdString(home.Sub("data/Halvern/")))) << dataFolder.toStdString();
 
   Wardline window(nullptr, &session);

@@ -4,6 +4,7 @@
 // -1 instead of a silent 0.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -76,12 +77,16 @@ TEST_F(SdkAdapter, PathsAreTheContextsOwn) {
   const std::string data = data_.path() + "/";
   ASSERT_EQ(adapter_->SetDataPath(data.c_str()), 0);
   ASSERT_EQ(adapter_->SetExternalDataPath((data + "store/").c_str()), 0);
-  EXPECT_EQ(adapter_->GetDataPath(), ctx().GetDataPath());
   EXPECT_EQ(adapter_->GetExternalDataPath(), ctx().GetExternalDataPath());
   EXPECT_EQ(std::string(ctx().GetExternalDataPath()), data + "store/");
   const std::string tooLong(600, 'x');
   EXPECT_EQ(adapter_->SetDataPath(tooLong.c_str()), -1);
-  EXPECT_EQ(std::string(adapter_->GetDataPath()), data);
+  // The data folder is the one the start took (the path kept, resolved).
+  EXPECT_STREQ(adapter_->GetDataPath(), "");
+  ASSERT_EQ(adapter_->StartApp(nullptr, 1, 0), 0);
+  EXPECT_EQ(adapter_->GetDataPath(), ctx().GetDataPath());
+  EXPECT_EQ(std::string(adapter_->GetDataPath()), std::filesystem::canonical(data_.path()).string());
+  EXPECT_EQ(adapter_->StopApp(nullptr, 1), 0);
 }
 
 TEST_F(SdkAdapter, VmsObjectIsPointedAtTheBackEndOnceItExists) {

@@ -76,7 +76,7 @@ TEST_F(StartNotice, StaysAboveAWindowAsLargeAsTheScreenForItsWholeTime) {
   Wardline window(nullptr);
   window.show();
   // As the first show posts it: before the display shows the window.
-  window.showDataFolderNotice(folder);
+  window.showDataFolderNotice(folder, folder);
   HvToastDialog* box = HvToastDialog::instance();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible(); }, 5000));

@@ -56,24 +56,26 @@ int main(int argc, char** argv) {
       std::printf("start and stop: failed\n");
       return 1;
     }
+    // The folder the start took: the path given with every link on it followed.
+    const std::string folder = ctx.GetDataPath();
     failures += Check(ctx.GetDeviceKeyFailure().empty(), "device-password keys made", ctx.GetDeviceKeyFailure());
     // The installation's own pairs, where the deployment names no key.
     const char* const deployed[2] = {deployment_keys::kDevicePasswordKey1, deployment_keys::kDevicePasswordKey2};
     for (int n = 1; n <= 2; ++n) {
       if (ctx.GetDeploymentSettings().Has(deployed[n - 1])) continue;
       const std::string name = "devices/password_key" + std::to_string(n) + ".key";
-      failures += Check(plat::private_is_owner_only((std::string(data) + "/" + name).c_str()) == 1,
+      failures += Check(plat::private_is_owner_only((folder + "/" + name).c_str()) == 1,
                         (name + " is the owner's alone").c_str());
     }
-    failures += Check(FileExists((std::string(data) + "/dev.db").c_str()) == 1, "dev.db exists");
-    failures += Check(FileExists((std::string(data) + "/appconfig.db").c_str()) == 1, "appconfig.db exists");
-    const std::string key_file = std::string(data) + "/" + kNvramKeyFileName;
+    failures += Check(FileExists((folder + "/dev.db").c_str()) == 1, "dev.db exists");
+    failures += Check(FileExists((folder + "/appconfig.db").c_str()) == 1, "appconfig.db exists");
+    const std::string key_file = folder + "/" + kNvramKeyFileName;
     failures += Check(FileExists(key_file.c_str()) == 1, "key file exists");
     for (const char* name : {"dev.db", "appconfig.db", kNvramKeyFileName}) {
-      failures += Check(plat::private_is_owner_only((std::string(data) + "/" + name).c_str()) == 1,
+      failures += Check(plat::private_is_owner_only((folder + "/" + name).c_str()) == 1,
                         (std::string(name) + " is the owner's alone").c_str());
     }
-    failures += Check(plat::private_is_owner_only(data) == 1, "data folder is the owner's alone");
+    failures += Check(plat::private_is_owner_only(folder.c_str()) == 1, "data folder is the owner's alone");
     failures += Check(ctx.StartApp(&id, 1, 1) == 0 && ctx.GetMode() == 1, "second StartApp switched to background");
     failures += Check(ctx.StopApp(&id, 1) == 0 && !ctx.IsStarted(), "StopApp returned 0");
     failures += Check(ctx.StopApp(&id, 1) == 0, "second StopApp returned 0");

@@ -1,9 +1,10 @@
 // APPNEWESTVERSIONDOWNLOADTASK: downloads the installer of a newer version over
 // HTTPS with a verified peer into a private temporary file in the final folder,
 // checks its length and (when given) its digest, then renames it over the final
-// name. Reports 183 progress, then one 181 (done) or 182 (failed, value = the
-// result) on appout. Runs only on the task executor thread; owns its client,
-// ring buffer and file.
+// name. The final folder is never the data folder as the context's start took
+// it, and before a start took one every download is refused. Reports 183
+// progress, then one 181 (done) or 182 (failed, value = the result) on appout.
+// Runs only on the task executor thread; owns its client, ring buffer and file.
 #pragma once
 #include <cstdint>
 

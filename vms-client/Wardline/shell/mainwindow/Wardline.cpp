@@ -424,7 +424,8 @@ void Wardline::showEvent(QShowEvent* event) {
     if (session != nullptr) {
       const int ports = session->portCheckResult();
       showPortBusyNotice(busyPortNumber(ports));
-      showDataFolderNotice(QString::fromLocal8Bit(session->folders().data));
+      showDataFolderNotice(QString::fromLocal8Bit(session->folders().dataTaken),
+                           QString::fromLocal8Bit(session->folders().dataShown));
     }
   }
 }
@@ -435,12 +436,12 @@ void Wardline::showPortBusyNotice(int port) {
   showToast(IPCStringConstant::tr(IPCStringConstant::IPCAPP_PORT_IN_USE_FMT).arg(port), kPortNoticeMs);
 }
 
-void Wardline::showDataFolderNotice(const QString& folder) {
-  if (folderTakesFiles(folder)) return;
+void Wardline::showDataFolderNotice(const QString& taken, const QString& shown) {
+  if (folderTakesFiles(taken)) return;
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: data folder %s takes no files\n",
-               folder.toLocal8Bit().constData());
+               shown.toLocal8Bit().constData());
   showToast(
-      IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_FOLDER_UNUSABLE_FMT).arg(QDir::toNativeSeparators(folder)),
+      IPCStringConstant::tr(IPCStringConstant::IPCAPP_DATA_FOLDER_UNUSABLE_FMT).arg(QDir::toNativeSeparators(shown)),
       kDataFolderNoticeMs);
 }
 

@@ -128,8 +128,9 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void showPortBusyNotice(int port);
   // A data folder that takes no files (read-only, missing, not a folder): the
   // stores and settings cannot be kept, told once on the first show with the
-  // folder's path; the window goes on as far as it can without them.
-  void showDataFolderNotice(const QString& folder);
+  // folder's path as configured (shown); the window goes on as far as it can
+  // without them. The folder tried is the one the start took (taken).
+  void showDataFolderNotice(const QString& taken, const QString& shown);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

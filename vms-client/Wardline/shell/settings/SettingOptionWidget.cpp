@@ -16,10 +16,12 @@
 #include <QVBoxLayout>
 
 #include "resources/IPCStringConstant.h"
+#include "shell/common/ShellCommon.h"
 #include "shell/settings/LanguageTable.h"
 #include "shell/startup/AppGlobals.h"
 #include "shell/system/SystemHelpers.h"
 #include "util/file_util.h"
+#include "util/hvwlog.h"
 #include "ui_SettingOptionWidget.h"
 #include "widgets/HvComboListDelegate.h"
 #include "widgets/HvWidgetHelpers.h"
@@ -190,9 +192,14 @@ void SettingOptionWidget::slotReloadTranslation(int indexTrl) {
     emit LanguageChanged();
     retranslateUi();
   }
-  if (ctx != nullptr) {
+  // In the data folder as the start took it; with none taken (no start, or a
+  // refused one) there is no file to write, never one in the working folder.
+  const char* data = ctx != nullptr ? ctx->GetDataPath() : "";
+  if (data[0] == '\0') {
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: no data folder is taken: Language.ini not written\n");
+  } else {
     // A file that cannot be written is not reported: only the setup programs read it.
-    (void)writeLanguageIni(QString::fromUtf8(ctx->GetDataPath()), languageIdForIndex(indexTrl));
+    (void)writeLanguageIni(QString::fromUtf8(data), languageIdForIndex(indexTrl));
   }
 }
 

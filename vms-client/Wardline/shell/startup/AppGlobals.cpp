@@ -80,7 +80,7 @@ QString AppGlobals::resultText(int stash_id, int32_t* code, int32_t* value) cons
   return QString::fromUtf8(text);
 }
 
-const char* AppGlobals::dataFolder() const { return session_ != nullptr ? session_->folders().data : ""; }
+const char* AppGlobals::dataFolder() const { return session_ != nullptr ? session_->folders().dataTaken : ""; }
 
 const char* AppGlobals::cacheFolder() const { return session_ != nullptr ? session_->folders().cache : ""; }
 
@@ -99,7 +99,8 @@ void routeQtMessage(QtMsgType type, const QMessageLogContext& where, const QStri
 }  // namespace
 
 int AppGlobals::openProgramLog(ShellSession* session) {
-  if (log_file_[0] != '\0') return 0;  // opened once per run
+  if (log_opened_) return 0;  // opened once per run
+  log_opened_ = true;
   session_ = session;
   const ShellFolders& folders = session->folders();
   char platform[kHvTextSize];
@@ -108,8 +109,12 @@ int AppGlobals::openProgramLog(ShellSession* session) {
   getAppVersionText(version);
   QDateTime now = QDateTime::currentDateTime();
   QByteArray stamp = now.toString("yyyyMMdd_HHmmss").toLatin1();
-  str_format_bounded(log_file_, sizeof(log_file_), "%sHvSurveillanceUtility_%s_%s_%s.log", folders.log, platform,
-                     version, stamp.constData());
+  // The log folder lies below the data folder as taken; without one (its path
+  // would not fit) there is no file and the lines go to the console.
+  if (folders.log[0] != '\0') {
+    str_format_bounded(log_file_, sizeof(log_file_), "%sHvSurveillanceUtility_%s_%s_%s.log", folders.log, platform,
+                       version, stamp.constData());
+  }
 
   hvwlog_set_time_prefix(1);
   hvwlog_set_time_mode(HVWLOG_TIME_LOCAL);
@@ -119,7 +124,7 @@ int AppGlobals::openProgramLog(ShellSession* session) {
   }
   bool debugger = plat::sys_debugger_attached() == 1;
   // Appending keeps the log of another start within the same second.
-  const bool file_open = hvwlog_append_file(log_file_) == 0;
+  const bool file_open = log_file_[0] != '\0' && hvwlog_append_file(log_file_) == 0;
   // The file holds every line. The console of a desktop program is the
   // terminal it was started from: it gets the lines only while a debugger
   // watches, as the debugger output does, or when there is no file to hold
@@ -132,8 +137,9 @@ int AppGlobals::openProgramLog(ShellSession* session) {
   g_previousQtHandler = qInstallMessageHandler(&routeQtMessage);
 
   char dump_path[600];
-  str_format_bounded(dump_path, sizeof(dump_path), "%scrash.dmp", folders.log);
-  setCrashDumpPath(dump_path);
+  if (folders.log[0] != '\0' && str_format_bounded(dump_path, sizeof(dump_path), "%scrash.dmp", folders.log) == 0) {
+    setCrashDumpPath(dump_path);
+  }
   installCrashHandler(log_file_);
   return 0;
 }
@@ -144,7 +150,8 @@ int AppGlobals::initAppContext(ShellSession* session) {
   const ShellFolders& folders = session->folders();
   context_ = g_factory();
   context_->SetDeploymentSettings(session->settings());
-  context_->SetDataPath(folders.data);
+  // The folder the session took: the context's own take finds it as it is.
+  context_->SetDataPath(folders.dataTaken);
   context_->SetExternalDataPath(folders.storage);
   context_->SetCachePath(folders.cache);
   context_->SetEventCallback(&IPCQtEventBus::onAppEvent, &event_bus_);
@@ -174,9 +181,9 @@ int AppGlobals::setupClientInfo() {
 int AppGlobals::loadInstallationGuid(char* buf, size_t size) {
   if (buf == nullptr || size == 0) return -1;
   char path[600];
-  // Under the data folder as resolved once at the start, as every store;
-  // never a file of that name wherever the program was started.
-  const char* folder = session_ != nullptr ? session_->folders().store : "";
+  // Under the data folder as taken, as every store; never a file of that
+  // name wherever the program was started.
+  const char* folder = dataFolder();
   if (folder[0] == '\0') return -1;
   str_format_bounded(path, sizeof(path), "%sconfig.db", folder);
   IPCNVRAM store;
@@ -210,7 +217,10 @@ bool connectFullMessageResponse(int, const QObject* receiver, const char* slot) 
 int copyAddressJson() {
   QFile source(":/Resources/Address/address.json");
   if (!source.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
-  QString target = QString::fromUtf8(AppGlobals::instance().cacheFolder()) + "address.json";
+  // Only into the cache folder below the data folder as taken, never the working folder.
+  const char* cache = AppGlobals::instance().cacheFolder();
+  if (cache[0] == '\0') return -1;
+  QString target = QString::fromUtf8(cache) + "address.json";
   QFile dest(target);
   if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return -1;
   QTextStream in(&source);

@@ -60,8 +60,12 @@ class AppGlobals {
   // Deletes the context (joins its threads) and closes the log.
   void shutdown();
 
-  // Folders of the session after initAppContext, each ending in '/' ("" before).
+  // The data folder as the session took it (every link on its way followed
+  // once), ending in '/': the shell's one base of the paths below the data
+  // folder. "" before openProgramLog or initAppContext, and when the take
+  // refused it.
   const char* dataFolder() const;
+  // The session's cache folder, below dataFolder(); "" likewise.
   const char* cacheFolder() const;
   const char* logFilePath() const { return log_file_; }
 
@@ -80,6 +84,7 @@ class AppGlobals {
   IPCAppVMSPushClientManager* push_client_manager_ = nullptr;
   bool hidden_to_tray_ = false;
   ShellSession* session_ = nullptr;
+  bool log_opened_ = false;  // openProgramLog ran
   char log_file_[512] = {};
 };
 

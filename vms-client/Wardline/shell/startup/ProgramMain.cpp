@@ -73,10 +73,10 @@ QString nativePath(const char* path) { return QDir::toNativeSeparators(QString::
 void showDataFolderRefusal(HvSingleApplication& app, const ShellSession& session) {
   const plat::DirSafety& found = session.dataFolderSafety();
   char why[1024];
-  plat::dir_safety_explain(session.folders().data, found, why, sizeof(why));
+  plat::dir_safety_explain(session.folders().dataShown, found, why, sizeof(why));
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: data folder refused, start ended: %s\n", why);
   applyProgramLook(app);
-  showStartNotice(app, dataFolderRefusalText(session.folders().data, found));
+  showStartNotice(app, dataFolderRefusalText(session.folders().dataShown, found));
 }
 
 // The context's start refused (a store it could not open): the user is told
@@ -85,7 +85,7 @@ void showStartRefusal(HvSingleApplication& app, ShellContext* context, const She
   const std::string why = context->GetStartRefusal();
   const std::string store = context->GetStartRefusedStore();
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: context start refused, start ended: %s\n", why.c_str());
-  const QString where = nativePath(store.empty() ? session.folders().data : store.c_str());
+  const QString where = nativePath(store.empty() ? session.folders().dataShown : store.c_str());
   showStartNotice(
       app, IPCStringConstant::tr(IPCStringConstant::IPCAPP_STORE_UNUSABLE_FMT).arg(where, QString::fromStdString(why)));
 }

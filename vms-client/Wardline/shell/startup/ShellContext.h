@@ -88,6 +88,8 @@ class ShellContext : public ShellSettingsRequests, public ShellCloudServiceReque
   virtual int SetDataPath(const char* path) = 0;
   virtual int SetExternalDataPath(const char* path) = 0;
   virtual int SetCachePath(const char* path) = 0;
+  // The data folder as the context's start took it; "" before a start took
+  // it and after a refused one.
   virtual const char* GetDataPath() = 0;
   virtual const char* GetExternalDataPath() = 0;
 

@@ -20,7 +20,9 @@ ShellSession::ShellSession(const QString& programDir, QObject* parent) : QObject
   QString program = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
   str_copy_field(folders_.program, program.toLocal8Bit().constData());
   layOutFolders();
-  settings_.LoadFolders(folders_.program, dataFolderRefused_ ? "" : folders_.data);
+  // The data folder's settings only from the folder taken, after the take
+  // (none when it was refused).
+  settings_.LoadFolders(folders_.program, folders_.dataTaken);
   statusToken_ = makeLocalStatusToken();
   bridgeKey_ = makeLocalStatusToken();
   backend_.reset(new BackendProcess(program + "/server"));
@@ -29,28 +31,41 @@ ShellSession::ShellSession(const QString& programDir, QObject* parent) : QObject
 
 ShellSession::~ShellSession() = default;
 
+namespace {
+
+// folder followed by name into out, or out empty when that does not fit whole:
+// a path cut short would name another file.
+template <size_t N>
+void folderBelow(char (&out)[N], const char* folder, const char* name) {
+  if (folder[0] == '\0' || str_format_bounded(out, N, "%s%s", folder, name) != 0) out[0] = '\0';
+}
+
+}  // namespace
+
 void ShellSession::layOutFolders() {
   // The data folder's path only: it is made once the folders above it are
   // judged (below), never first in a folder another user may rename.
-  char dataHome[sizeof(folders_.data)] = {};
+  char dataHome[sizeof(folders_.dataShown)] = {};
   if (plat::app_data_home(dataHome, sizeof(dataHome)) == HV_PLAT_OK) {
-    str_format_bounded(folders_.data, sizeof(folders_.data), "%s%s", dataHome, kHvDataFolderSuffix);
+    folderBelow(folders_.dataShown, dataHome, kHvDataFolderSuffix);
   }
-  if (getSpecialFolderPath(folders_.storage, sizeof(folders_.storage), kHvDataFolderSuffix, kHvFolderDocuments) < 0) {
-    str_copy_field(folders_.storage, folders_.data);
-  }
-  str_format_bounded(folders_.log, sizeof(folders_.log), "%slog/", folders_.data);
-  str_format_bounded(folders_.cache, sizeof(folders_.cache), "%scache/", folders_.data);
+  const bool documents =
+      getSpecialFolderPath(folders_.storage, sizeof(folders_.storage), kHvDataFolderSuffix, kHvFolderDocuments) >= 0;
   // The data folder holds the stores and the installation's keys: taken only
   // when it is the user's alone, below folders no other user may rename. One
   // that cannot be had is left as it stands, nothing made in it. Links on the
-  // way to it are followed once: the stores open under the folder they lead to.
-  dataFolderRefused_ = plat::dir_take_private_resolved(folders_.data, folders_.store, sizeof(folders_.store),
-                                                       &dataFolderSafety_) != HV_PLAT_OK;
+  // way to it are followed once, here: every path below it is built on the
+  // folder they led to now, never on the configured path again.
+  char taken[sizeof(folders_.dataTaken) - 1] = {};  // room for the '/'
+  dataFolderRefused_ =
+      plat::dir_take_private_resolved(folders_.dataShown, taken, sizeof(taken), &dataFolderSafety_) != HV_PLAT_OK;
   if (dataFolderRefused_) return;
-  str_format_bounded(folders_.store, sizeof(folders_.store), "%s/", std::string(folders_.store).c_str());
-  mkdir_p(folders_.log);
-  mkdir_p(folders_.cache);
+  folderBelow(folders_.dataTaken, taken, "/");
+  if (!documents) str_copy_field(folders_.storage, folders_.dataTaken);
+  folderBelow(folders_.log, folders_.dataTaken, "log/");
+  folderBelow(folders_.cache, folders_.dataTaken, "cache/");
+  if (folders_.log[0] != '\0') mkdir_p(folders_.log);
+  if (folders_.cache[0] != '\0') mkdir_p(folders_.cache);
 }
 
 QList<QSslCertificate> ShellSession::localBackendRoots() const {

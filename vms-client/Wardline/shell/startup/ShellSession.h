@@ -1,6 +1,7 @@
-// ShellSession: the program's start-up session. It lays out the folders once
-// (data, log, cache, the default storage folder, the program folder), reads
-// deployment.ini once (program folder, then data folder) and hands both to
+// ShellSession: the program's start-up session. It takes the data folder and
+// lays out the folders once (data, log, cache, the default storage folder, the
+// program folder), reads deployment.ini once (program folder, then the data
+// folder as taken) and hands both to
 // whoever needs them (the SDK context, the status client); it owns the
 // supervisors of the local back end and the browser (shell/process/) and runs
 // their start in the order the program needs: the left-over back end ended, the
@@ -20,14 +21,21 @@
 class BackendProcess;
 class BrowserProcess;
 
-// Every folder ends in '/'; empty when it could not be laid out.
+// Every folder ends in '/'; empty when it could not be laid out (or did not
+// fit whole).
 struct ShellFolders {
   char program[260] = {};  // the running program's folder (no trailing '/')
-  char data[260] = {};     // <data home>/Halvern/Omnel Config Tool/
-  char storage[260] = {};  // <documents>/Halvern/Omnel Config Tool/, else the data folder
-  char log[260] = {};      // <data>log/
-  char cache[260] = {};    // <data>cache/
-  char store[260] = {};    // the data folder with every link in its path followed, once: the stores open under it
+  // The data folder as configured, <data home>/Halvern/Omnel Config Tool/: what
+  // the user is shown, never the base of a path (a link on its way may lead
+  // elsewhere since the take).
+  char dataShown[260] = {};
+  // The data folder as the take found it, every link on the way followed
+  // once: the one base of every path below the data folder. Empty when the
+  // take refused it.
+  char dataTaken[260] = {};
+  char storage[260] = {};  // <documents>/Halvern/Omnel Config Tool/, else the data folder as taken
+  char log[260] = {};      // <data as taken>log/
+  char cache[260] = {};    // <data as taken>cache/
 };
 
 constexpr char kHvDataFolderSuffix[] = "/Halvern/Omnel Config Tool/";
@@ -45,7 +53,8 @@ class ShellSession : public QObject {
   const ShellFolders& folders() const { return folders_; }
   // True when the data folder cannot be had, another user owns it or may
   // write it, or may rename a folder above it: nothing was made or read in it
-  // (no log, no settings) and the program must not start.
+  // (no log, no settings), folders().dataTaken is empty and the program must
+  // not start.
   bool dataFolderRefused() const { return dataFolderRefused_; }
   // What the data folder was found to be (why it was refused).
   const plat::DirSafety& dataFolderSafety() const { return dataFolderSafety_; }

@@ -48,6 +48,8 @@ class UpdateContext {
   virtual int32_t GetOwnVersionCode() = 0;
   virtual QString GetStashedMessage(int64_t stash_id) = 0;
   virtual QString GetDownloadedAppFileName() = 0;
+  // The data folder as the context's start took it (the installer folder
+  // lies below it); empty before that, which finds and downloads nothing.
   virtual QString GetDataFolder() = 0;
   virtual DownloadedInstallerRecord GetAppVersionDownloadInfo() = 0;
   virtual void SetAppVersionDownloadInfo(const DownloadedInstallerRecord& record) = 0;
