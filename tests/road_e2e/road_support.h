@@ -74,6 +74,29 @@ inline qulonglong FindWindow(qint64 pid, const QString& title, int width = 0, in
   return 0;
 }
 
+// The window's state as its window manager keeps it ("Normal", "Iconic",
+// "Withdrawn"); empty when it keeps none (a window it does not manage, such as
+// the native windows inside a window of the program).
+inline QString WmState(qulonglong window) {
+  const QString text = RunTool(XPROP, {"-id", QString::number(window), "WM_STATE"});
+  return QRegularExpression("window state: (\\w+)").match(text).captured(1);
+}
+
+// The windows of the process with exactly this title that the window manager
+// shows as windows of their own (a dialog, not the native windows inside it).
+inline QList<qulonglong> ShownWindows(qint64 pid, const QString& title) {
+  QList<qulonglong> shown;
+  const QString ids = Xdo({"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                           "^" + QRegularExpression::escape(title) + "$"});
+  for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+    if (WmState(id.toULongLong()) == "Normal") shown << id.toULongLong();
+  }
+  return shown;
+}
+
+// The window that has the desktop's focus, as the window manager names it.
+inline qulonglong ActiveWindow() { return Xdo({"getactivewindow"}).toULongLong(); }
+
 // What look() gives once two looks in a row agree. A window just shown may
 // still be placed by the window manager, laid out again or drawn by the
 // program; what is aimed at it or compared with it meanwhile misses.
@@ -232,6 +255,33 @@ inline bool SelectionOwned(const QByteArray& name) {
 inline bool StartWindowManager(std::unique_ptr<DesktopHelper>* wm) {
   wm->reset(new DesktopHelper(OPENBOX, {}));
   return (*wm)->Runs() && WaitForProgram([] { return SelectionOwned("WM_S0"); });
+}
+
+// The tray host trayer on the case's display, a panel at the screen's bottom
+// right, running once it owns the tray's selection. Ended with *tray.
+constexpr int kTrayPanelHeight = 32;
+inline bool StartTray(std::unique_ptr<DesktopHelper>* tray) {
+  tray->reset(new DesktopHelper(
+      TRAYER, {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
+               QString::number(kTrayPanelHeight), "--SetDockType", "true", "--transparent", "false"}));
+  return (*tray)->Runs() && WaitForProgram([] { return SelectionOwned("_NET_SYSTEM_TRAY_S0"); });
+}
+
+// The program's icon in the tray host: a small window of the program's inside
+// the host's panel; 0 when none came.
+inline qulonglong FindTrayIcon(qint64 pid) {
+  qulonglong icon = 0;
+  WaitForProgram([&] {
+    const QString ids = Xdo({"search", "--onlyvisible", "--pid", QString::number(pid), "--name", ""});
+    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+      const QRect r = Geometry(id.toULongLong());
+      if (r.width() <= 64 && r.height() <= 64 &&
+          r.bottom() >= QApplication::primaryScreen()->size().height() - kTrayPanelHeight - 8)
+        icon = id.toULongLong();
+    }
+    return icon != 0;
+  });
+  return icon;
 }
 
 // Where the form puts the controls the roads click (window coordinates of the
