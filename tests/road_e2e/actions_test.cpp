@@ -17,7 +17,6 @@ using namespace road;
 // exit question built by the main window).
 constexpr int kMinimiseFromRight = 100;             // centre of btnMin from the window's right edge
 constexpr int kSizeButtonFromRight = 62;            // btnMax (24 wide) and btnRestore (28 wide) in their place
-constexpr int kOpenX = 72, kOpenFromBottom = 40;    // "Open" on the notice
 constexpr int kToTrayBoxX = 60, kToTrayBoxY = 152;  // its box "Minimize to tray" (the box's text)
 constexpr int kQuestionOkX = 72, kQuestionOkFromBottom = 40;
 
@@ -57,28 +56,8 @@ class ActionsRoad : public ProgramRoad {
 };
 
 TEST_F(ActionsRoad, OpenOnTheDownloadNoticeHandsTheDayFolderToTheDesktop) {
-  // The desktop's opener is asked through xdg-open (Qt looks for it first,
-  // whatever the desktop); this one only writes down what it was given.
-  const QString bin = home_.Path("bin");
-  const QString record = home_.Path("opened");
-  ASSERT_TRUE(QDir().mkpath(bin));
-  {
-    QFile opener(bin + "/xdg-open");
-    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    // As xdg-open does, it takes one argument and refuses a file URL naming
-    // nothing (written down as "refused", with a failing exit).
-    opener.write(QString("#!/bin/bash\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\n"
-                         "path=$(printf '%b' \"$(printf '%s' \"${1#file://}\" | sed 's/%/\\\\x/g')\")\n"
-                         "if [ $# -ne 1 ] || [ \"${1#file://}\" = \"$1\" ] || [ ! -e \"$path\" ]; then\n"
-                         "  echo refused >> '%1.part'; mv '%1.part' '%1'; exit 2\nfi\n"
-                         "mv '%1.part' '%1'\n")
-                     .arg(record)
-                     .toUtf8());
-    opener.close();
-    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-  home_.Env().insert("PATH", bin + ":" + home_.Env().value("PATH"));
-  home_.Env().remove("XDG_CURRENT_DESKTOP");
+  QString record;
+  ASSERT_NO_FATAL_FAILURE(UseStandInOpener(&record));
   OpenBrowserControl();
   std::unique_ptr<WardlineRun> started;
   qulonglong main = 0;

@@ -300,8 +300,9 @@ constexpr int kQuestionWidth = 430;                     // the exit question's p
 // windows of that width too, each at another place, so a click aimed by them
 // lands elsewhere (on "Exit", from the page).
 constexpr int kQuestionMinHeight = 150;
-constexpr int kNoticeWidth = 600;      // the download notice
-constexpr int kNoticeMinHeight = 200;  // its title band alone is another native window of that width
+constexpr int kNoticeWidth = 600;                 // the download notice
+constexpr int kNoticeMinHeight = 200;             // its title band alone is another native window of that width
+constexpr int kOpenX = 72, kOpenFromBottom = 40;  // "Open" on the notice
 
 class ProgramRoad : public ::testing::Test {
  protected:
@@ -334,6 +335,29 @@ class ProgramRoad : public ::testing::Test {
     ASSERT_TRUE(home_.WaitForLogText("Wardline:: page 0 shown"))
         << home_.LogText().toStdString() << (*run)->Output().toStdString();
     ASSERT_TRUE(WaitForProgram([&] { return (*main = FindWindow((*run)->Pid(), "Omnel Config Tool")) != 0; }));
+  }
+  // The desktop's opener is asked through xdg-open (Qt looks for it first,
+  // whatever the desktop); the one put first on the program's PATH here only
+  // writes down what it was given, into the file *record (set before the start).
+  void UseStandInOpener(QString* record) {
+    const QString bin = home_.Path("bin");
+    *record = home_.Path("opened");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile opener(bin + "/xdg-open");
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    // As xdg-open does, it takes one argument and refuses a file URL naming
+    // nothing (written down as "refused", with a failing exit).
+    opener.write(QString("#!/bin/bash\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\n"
+                         "path=$(printf '%b' \"$(printf '%s' \"${1#file://}\" | sed 's/%/\\\\x/g')\")\n"
+                         "if [ $# -ne 1 ] || [ \"${1#file://}\" = \"$1\" ] || [ ! -e \"$path\" ]; then\n"
+                         "  echo refused >> '%1.part'; mv '%1.part' '%1'; exit 2\nfi\n"
+                         "mv '%1.part' '%1'\n")
+                     .arg(*record)
+                     .toUtf8());
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    home_.Env().insert("PATH", bin + ":" + home_.Env().value("PATH"));
+    home_.Env().remove("XDG_CURRENT_DESKTOP");
   }
   // The browser stand-in takes test commands on a local socket (set before the start).
   void OpenBrowserControl() { home_.Env().insert("HV_BROWSER_CONTROL", home_.Path("browser-control")); }
