@@ -45,6 +45,8 @@ bool liesUnder(const QWidget* w, const QWidget* root) {
 
 void Wardline::setupTrayIcon() {
   qApp->installEventFilter(new WindowModalDialogs(this));
+  networkSettingsAction->setObjectName("networkSettingsAction");
+  systemSettingsAction->setObjectName("systemSettingsAction");
   exitAction->setObjectName("exitAction");
   trayIcon->setIcon(QIcon(":/Wardline/Resources/IPCApp.ico"));
   trayIcon->setToolTip(IPCStringConstant::tr("IPCAPP_NAME_CN"));

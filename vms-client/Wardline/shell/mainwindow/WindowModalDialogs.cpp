@@ -21,10 +21,16 @@ bool WindowModalDialogs::eventFilter(QObject* watched, QEvent* event) {
   // The widget already counts as modal: its window takes the new modality only
   // when told itself.
   window->setModality(Qt::WindowModal);
-  // A dialog without a parent would block nothing: it is modal to the window it
-  // was opened from (and that window's own parents).
+  // A dialog without a parent would block nothing: it is modal to the window
+  // it was opened from (and that window's own parents): the dialog that waits
+  // for an answer, else the active window a person works in (not a toast or a
+  // pop-up), else the main window.
   if (dialog->parentWidget() == nullptr && window->transientParent() == nullptr) {
-    QWidget* over = QApplication::activeWindow();
+    QWidget* over = QApplication::activeModalWidget();
+    if (over == nullptr) {
+      over = QApplication::activeWindow();
+      if (over != nullptr && over->windowType() != Qt::Window && over->windowType() != Qt::Dialog) over = nullptr;
+    }
     if (over == nullptr || over == dialog) over = fallback_;
     if (over != nullptr && over->window()->windowHandle() != nullptr) {
       window->setTransientParent(over->window()->windowHandle());
