@@ -57,11 +57,9 @@ class ActionsRoad : public ProgramRoad {
 
 TEST_F(ActionsRoad, OpenOnTheDownloadNoticeHandsTheDayFolderToTheDesktop) {
   QString record;
-  ASSERT_NO_FATAL_FAILURE(UseStandInOpener(&record));
-  OpenBrowserControl();
   std::unique_ptr<WardlineRun> started;
   qulonglong main = 0;
-  ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));
+  ASSERT_NO_FATAL_FAILURE(StartForOpen(&record, &started, &main));
   WardlineRun& run = *started;
 
   // The front end saved a file into the day folder it was told and reports it.

@@ -69,11 +69,9 @@ QImage NoticeLines(qulonglong notice) {
 
 TEST_F(DownloadRoad, OpenOnAFolderRemovedSinceSaysItIsGoneAndHandsOverNothing) {
   QString record;
-  ASSERT_NO_FATAL_FAILURE(UseStandInOpener(&record));
-  OpenBrowserControl();
   std::unique_ptr<WardlineRun> started;
   qulonglong main = 0;
-  ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));
+  ASSERT_NO_FATAL_FAILURE(StartForOpen(&record, &started, &main));
   WardlineRun& run = *started;
   qulonglong notice = 0;
   ASSERT_NO_FATAL_FAILURE(ReportDownload(run, &notice));

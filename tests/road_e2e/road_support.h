@@ -359,6 +359,13 @@ class ProgramRoad : public ::testing::Test {
     home_.Env().insert("PATH", bin + ":" + home_.Env().value("PATH"));
     home_.Env().remove("XDG_CURRENT_DESKTOP");
   }
+  // The program up to its page with the stand-in opener (its record into
+  // *record) and the browser's test channel: the download notice's "Open" roads.
+  void StartForOpen(QString* record, std::unique_ptr<WardlineRun>* run, qulonglong* main) {
+    ASSERT_NO_FATAL_FAILURE(UseStandInOpener(record));
+    OpenBrowserControl();
+    ASSERT_NO_FATAL_FAILURE(StartUntilPage(run, main));
+  }
   // The browser stand-in takes test commands on a local socket (set before the start).
   void OpenBrowserControl() { home_.Env().insert("HV_BROWSER_CONTROL", home_.Path("browser-control")); }
   // The front end (the browser stand-in, told through its test channel)
