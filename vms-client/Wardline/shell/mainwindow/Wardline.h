@@ -182,7 +182,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   // A dialog of the program raised over the others, with the focus.
   void bringForward(QWidget* dialog);
   // Ends every open modal dialog that lies under root (root included; every
-  // one for null), the last opened first, each as if cancelled.
+  // one for null), each before the one it was opened from, as if cancelled.
   void endModalDialogs(QWidget* root);
   void applyFirstShowGeometry();
   // Lowers the loading page's logo row to what a window of that width leaves it.

@@ -10,8 +10,9 @@
 // - System Settings closes an open System Settings dialog (with what it opened)
 //   without applying it and opens a fresh one, as at every opening;
 // - Exit ends every open dialog as if cancelled (nothing it holds is applied,
-//   saved or sent), the last opened first, then ends the program as Exit always
-//   does. Each dialog's modal run returns before the window goes.
+//   saved or sent), a dialog before the one it was opened from, then ends the
+//   program as Exit always does. Each dialog's modal run returns before the
+//   window goes.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
