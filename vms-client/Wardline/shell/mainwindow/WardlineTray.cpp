@@ -84,7 +84,7 @@ void Wardline::slotActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason
 
 void Wardline::bringForward(QWidget* dialog) {
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: open dialog %s brought forward\n",
-               dialog->objectName().toUtf8().constData());
+               dialog->metaObject()->className());
   dialog->raise();
   dialog->activateWindow();
 }
@@ -98,8 +98,7 @@ void Wardline::endModalDialogs(QWidget* root) {
                    [](const QPointer<QWidget>& a, const QPointer<QWidget>& b) { return depthOf(a) > depthOf(b); });
   for (const QPointer<QWidget>& w : open) {
     if (w == nullptr) continue;  // went with one ended before it
-    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: open dialog %s ended\n",
-                 w->objectName().toUtf8().constData());
+    hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: open dialog %s ended\n", w->metaObject()->className());
     // Rejected: its modal run returns 0, its caller's cancel path.
     if (auto* dialog = qobject_cast<QDialog*>(w.data())) {
       dialog->reject();
