@@ -33,6 +33,7 @@ const KeyText kKeys[] = {
     {IPCStringConstant::CLOSE_WIDGET_LABEL, "Are you sure you want to exit the program?"},
     {IPCStringConstant::CLOSE_WIDGET_CHECKBOX_NAME, "Minimize to tray"},
     {IPCStringConstant::IPCAPP_PATH_INVALID_PATH, "Path invalid."},
+    {IPCStringConstant::IPCAPP_DOWNLOAD_FOLDER_GONE, "This folder no longer exists:"},
     {IPCStringConstant::IPCAPP_PATH_TOO_LONG_ERROR_MESSAGE,
      "The length of storage path exceeds the upper limit. Please select a new one."},
     {IPCStringConstant::IPCAPP_SETTING_SELECT_PATH, "Please select a folder."},

@@ -17,17 +17,8 @@ using namespace road;
 // exit question built by the main window).
 constexpr int kMinimiseFromRight = 100;             // centre of btnMin from the window's right edge
 constexpr int kSizeButtonFromRight = 62;            // btnMax (24 wide) and btnRestore (28 wide) in their place
-constexpr int kOpenX = 72, kOpenFromBottom = 40;    // "Open" on the notice
 constexpr int kToTrayBoxX = 60, kToTrayBoxY = 152;  // its box "Minimize to tray" (the box's text)
 constexpr int kQuestionOkX = 72, kQuestionOkFromBottom = 40;
-constexpr int kTrayPanelHeight = 32;  // the tray host's panel at the screen's bottom edge
-
-// The window's state as its window manager keeps it ("Normal", "Iconic",
-// "Withdrawn"); empty when it keeps none (a window it does not manage).
-QString WmState(qulonglong window) {
-  const QString text = RunTool(XPROP, {"-id", QString::number(window), "WM_STATE"});
-  return QRegularExpression("window state: (\\w+)").match(text).captured(1);
-}
 
 // The window's pixels as the display shows them there (window coordinates).
 QImage Shown(qulonglong window, const QRect& part) {
@@ -65,32 +56,10 @@ class ActionsRoad : public ProgramRoad {
 };
 
 TEST_F(ActionsRoad, OpenOnTheDownloadNoticeHandsTheDayFolderToTheDesktop) {
-  // The desktop's opener is asked through xdg-open (Qt looks for it first,
-  // whatever the desktop); this one only writes down what it was given.
-  const QString bin = home_.Path("bin");
-  const QString record = home_.Path("opened");
-  ASSERT_TRUE(QDir().mkpath(bin));
-  {
-    QFile opener(bin + "/xdg-open");
-    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    // As xdg-open does, it takes one argument and refuses a file URL naming
-    // nothing (written down as "refused", with a failing exit).
-    opener.write(QString("#!/bin/bash\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\n"
-                         "path=$(printf '%b' \"$(printf '%s' \"${1#file://}\" | sed 's/%/\\\\x/g')\")\n"
-                         "if [ $# -ne 1 ] || [ \"${1#file://}\" = \"$1\" ] || [ ! -e \"$path\" ]; then\n"
-                         "  echo refused >> '%1.part'; mv '%1.part' '%1'; exit 2\nfi\n"
-                         "mv '%1.part' '%1'\n")
-                     .arg(record)
-                     .toUtf8());
-    opener.close();
-    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-  home_.Env().insert("PATH", bin + ":" + home_.Env().value("PATH"));
-  home_.Env().remove("XDG_CURRENT_DESKTOP");
-  OpenBrowserControl();
+  QString record;
   std::unique_ptr<WardlineRun> started;
   qulonglong main = 0;
-  ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));
+  ASSERT_NO_FATAL_FAILURE(StartForOpen(&record, &started, &main));
   WardlineRun& run = *started;
 
   // The front end saved a file into the day folder it was told and reports it.
@@ -115,27 +84,15 @@ TEST_F(ActionsRoad, OpenOnTheDownloadNoticeHandsTheDayFolderToTheDesktop) {
 
 TEST_F(ActionsRoad, AfterATrayClickMaximiseShowsTheRestoreButtonWhichRestores) {
   ASSERT_NO_FATAL_FAILURE(StartWindowManager());
-  DesktopHelper tray(TRAYER, {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
-                              QString::number(kTrayPanelHeight), "--SetDockType", "true", "--transparent", "false"});
-  ASSERT_TRUE(tray.Runs());
-  ASSERT_TRUE(WaitForProgram([] { return SelectionOwned("_NET_SYSTEM_TRAY_S0"); }));
+  std::unique_ptr<DesktopHelper> tray;
+  ASSERT_TRUE(StartTray(&tray));
   std::unique_ptr<WardlineRun> started;
   qulonglong main = 0;
   ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));
   WardlineRun& run = *started;
   const QRect normal = Geometry(main);
-  // The program's icon in the tray host: a small window of the program's
-  // inside the host's panel.
-  qulonglong icon = 0;
-  ASSERT_TRUE(WaitForProgram([&] {
-    const QString ids = Xdo({"search", "--onlyvisible", "--pid", QString::number(run.Pid()), "--name", ""});
-    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
-      const QRect r = Geometry(id.toULongLong());
-      if (r.width() <= 64 && r.height() <= 64 && r.bottom() >= QApplication::primaryScreen()->size().height() - 40)
-        icon = id.toULongLong();
-    }
-    return icon != 0;
-  })) << home_.LogText().toStdString();
+  const qulonglong icon = FindTrayIcon(run.Pid());
+  ASSERT_NE(icon, 0u) << home_.LogText().toStdString();
 
   // The size button shows the maximise glyph on the normal window (drawn as
   // hovered while the pointer is on it).

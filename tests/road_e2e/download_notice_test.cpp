@@ -2,7 +2,10 @@
 // told through its test channel) reports a finished download over the bridge,
 // and the program shows its download notice over the page. As the display
 // shows it, its title band's text and the text below it read on their grounds
-// and its close glyph stands out from the band.
+// and its close glyph stands out from the band. When the storage folder was
+// removed after the download, "Open" hands the desktop (its opener, a
+// stand-in here) nothing and the notice says that the folder is gone; with
+// the folder back, "Open" opens it.
 #include "support/contrast.h"
 #include "road_e2e/road_support.h"
 
@@ -51,6 +54,47 @@ TEST_F(DownloadRoad, AFinishedDownloadShowsTheNoticeReadably) {
   const QRect close(place.width() - kMargin - kCloseSize, (kBandHeight - kCloseSize) / 2, kCloseSize, kCloseSize);
   EXPECT_GE(screens::IconContrast(part(close), band), screens::kMinIconContrast);
 
+  ASSERT_TRUE(run.Terminate());
+  ExpectNoCloudRefusal(run);
+}
+
+// The notice's picture of its lines below the title band, as the display shows it.
+QImage NoticeLines(qulonglong notice) {
+  const QRect place = Geometry(notice);
+  return QApplication::primaryScreen()
+      ->grabWindow(0, place.x() + kMargin, place.y() + kBandHeight, place.width() - 2 * kMargin,
+                   kFolderLinesBottom - kBandHeight)
+      .toImage();
+}
+
+TEST_F(DownloadRoad, OpenOnAFolderRemovedSinceSaysItIsGoneAndHandsOverNothing) {
+  QString record;
+  std::unique_ptr<WardlineRun> started;
+  qulonglong main = 0;
+  ASSERT_NO_FATAL_FAILURE(StartForOpen(&record, &started, &main));
+  WardlineRun& run = *started;
+  qulonglong notice = 0;
+  ASSERT_NO_FATAL_FAILURE(ReportDownload(run, &notice));
+
+  // The storage folder (and with it the day folder) removed after the download.
+  const QString storage = home_.Path("Documents/Halvern/Omnel Config Tool/");
+  QDir(storage).removeRecursively();
+  ASSERT_FALSE(QFileInfo::exists(storage));
+  const QImage before = TwiceAlike([&] { return NoticeLines(notice); });
+  Click(notice, kOpenX, Geometry(notice).height() - kOpenFromBottom);
+  // The click is taken once the notice's lines change: it says the folder is gone.
+  const bool told = WaitForProgram([&] { return NoticeLines(notice) != before; });
+  Shot("road-download-folder-gone.png");
+  ASSERT_TRUE(told) << home_.LogText().toStdString();
+  EXPECT_FALSE(QFile::exists(record)) << ReadText(record).toStdString();
+  EXPECT_NE(FindWindow(run.Pid(), "Dialog", kNoticeWidth, kNoticeMinHeight), 0u);
+
+  // The folder back: "Open" hands it over and the notice goes.
+  ASSERT_TRUE(QDir().mkpath(storage));
+  Click(notice, kOpenX, Geometry(notice).height() - kOpenFromBottom);
+  ASSERT_TRUE(WaitForProgram([&] { return QFile::exists(record); })) << home_.LogText().toStdString();
+  EXPECT_EQ(ReadText(record).toStdString(), QUrl::fromLocalFile(storage).toEncoded().toStdString() + "\n");
+  EXPECT_TRUE(WaitForProgram([&] { return FindWindow(run.Pid(), "Dialog", kNoticeWidth, kNoticeMinHeight) == 0; }));
   ASSERT_TRUE(run.Terminate());
   ExpectNoCloudRefusal(run);
 }

@@ -74,6 +74,29 @@ inline qulonglong FindWindow(qint64 pid, const QString& title, int width = 0, in
   return 0;
 }
 
+// The window's state as its window manager keeps it ("Normal", "Iconic",
+// "Withdrawn"); empty when it keeps none (a window it does not manage, such as
+// the native windows inside a window of the program).
+inline QString WmState(qulonglong window) {
+  const QString text = RunTool(XPROP, {"-id", QString::number(window), "WM_STATE"});
+  return QRegularExpression("window state: (\\w+)").match(text).captured(1);
+}
+
+// The windows of the process with exactly this title that the window manager
+// shows as windows of their own (a dialog, not the native windows inside it).
+inline QList<qulonglong> ShownWindows(qint64 pid, const QString& title) {
+  QList<qulonglong> shown;
+  const QString ids = Xdo({"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                           "^" + QRegularExpression::escape(title) + "$"});
+  for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+    if (WmState(id.toULongLong()) == "Normal") shown << id.toULongLong();
+  }
+  return shown;
+}
+
+// The window that has the desktop's focus, as the window manager names it.
+inline qulonglong ActiveWindow() { return Xdo({"getactivewindow"}).toULongLong(); }
+
 // What look() gives once two looks in a row agree. A window just shown may
 // still be placed by the window manager, laid out again or drawn by the
 // program; what is aimed at it or compared with it meanwhile misses.
@@ -234,6 +257,33 @@ inline bool StartWindowManager(std::unique_ptr<DesktopHelper>* wm) {
   return (*wm)->Runs() && WaitForProgram([] { return SelectionOwned("WM_S0"); });
 }
 
+// The tray host trayer on the case's display, a panel at the screen's bottom
+// right, running once it owns the tray's selection. Ended with *tray.
+constexpr int kTrayPanelHeight = 32;
+inline bool StartTray(std::unique_ptr<DesktopHelper>* tray) {
+  tray->reset(new DesktopHelper(
+      TRAYER, {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
+               QString::number(kTrayPanelHeight), "--SetDockType", "true", "--transparent", "false"}));
+  return (*tray)->Runs() && WaitForProgram([] { return SelectionOwned("_NET_SYSTEM_TRAY_S0"); });
+}
+
+// The program's icon in the tray host: a small window of the program's inside
+// the host's panel; 0 when none came.
+inline qulonglong FindTrayIcon(qint64 pid) {
+  qulonglong icon = 0;
+  WaitForProgram([&] {
+    const QString ids = Xdo({"search", "--onlyvisible", "--pid", QString::number(pid), "--name", ""});
+    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+      const QRect r = Geometry(id.toULongLong());
+      if (r.width() <= 64 && r.height() <= 64 &&
+          r.bottom() >= QApplication::primaryScreen()->size().height() - kTrayPanelHeight - 8)
+        icon = id.toULongLong();
+    }
+    return icon != 0;
+  });
+  return icon;
+}
+
 // Where the form puts the controls the roads click (window coordinates of the
 // top-left corner's distance; they follow forms/Wardline.ui and
 // forms/NetworkSettingDialog.ui at 100 % scale).
@@ -250,8 +300,9 @@ constexpr int kQuestionWidth = 430;                     // the exit question's p
 // windows of that width too, each at another place, so a click aimed by them
 // lands elsewhere (on "Exit", from the page).
 constexpr int kQuestionMinHeight = 150;
-constexpr int kNoticeWidth = 600;      // the download notice
-constexpr int kNoticeMinHeight = 200;  // its title band alone is another native window of that width
+constexpr int kNoticeWidth = 600;                 // the download notice
+constexpr int kNoticeMinHeight = 200;             // its title band alone is another native window of that width
+constexpr int kOpenX = 72, kOpenFromBottom = 40;  // "Open" on the notice
 
 class ProgramRoad : public ::testing::Test {
  protected:
@@ -284,6 +335,36 @@ class ProgramRoad : public ::testing::Test {
     ASSERT_TRUE(home_.WaitForLogText("Wardline:: page 0 shown"))
         << home_.LogText().toStdString() << (*run)->Output().toStdString();
     ASSERT_TRUE(WaitForProgram([&] { return (*main = FindWindow((*run)->Pid(), "Omnel Config Tool")) != 0; }));
+  }
+  // The desktop's opener is asked through xdg-open (Qt looks for it first,
+  // whatever the desktop); the one put first on the program's PATH here only
+  // writes down what it was given, into the file *record (set before the start).
+  void UseStandInOpener(QString* record) {
+    const QString bin = home_.Path("bin");
+    *record = home_.Path("opened");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile opener(bin + "/xdg-open");
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    // As xdg-open does, it takes one argument and refuses a file URL naming
+    // nothing (written down as "refused", with a failing exit).
+    opener.write(QString("#!/bin/bash\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\n"
+                         "path=$(printf '%b' \"$(printf '%s' \"${1#file://}\" | sed 's/%/\\\\x/g')\")\n"
+                         "if [ $# -ne 1 ] || [ \"${1#file://}\" = \"$1\" ] || [ ! -e \"$path\" ]; then\n"
+                         "  echo refused >> '%1.part'; mv '%1.part' '%1'; exit 2\nfi\n"
+                         "mv '%1.part' '%1'\n")
+                     .arg(*record)
+                     .toUtf8());
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    home_.Env().insert("PATH", bin + ":" + home_.Env().value("PATH"));
+    home_.Env().remove("XDG_CURRENT_DESKTOP");
+  }
+  // The program up to its page with the stand-in opener (its record into
+  // *record) and the browser's test channel: the download notice's "Open" roads.
+  void StartForOpen(QString* record, std::unique_ptr<WardlineRun>* run, qulonglong* main) {
+    ASSERT_NO_FATAL_FAILURE(UseStandInOpener(record));
+    OpenBrowserControl();
+    ASSERT_NO_FATAL_FAILURE(StartUntilPage(run, main));
   }
   // The browser stand-in takes test commands on a local socket (set before the start).
   void OpenBrowserControl() { home_.Env().insert("HV_BROWSER_CONTROL", home_.Path("browser-control")); }

@@ -21,7 +21,9 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QToolTip>
+#include <QWindow>
 #include <filesystem>
 #include <memory>
 
@@ -655,6 +657,135 @@ TEST(WardlineWindow, ReturnInSystemSettingsPressesOnlyTheFocusedButton) {
             "QPushButton btnCancel -> btnCancel | goes, code 2\n"
             "QCheckBox checkBoxAutoBoot -> | stays\n"
             "QRadioButton btnQuit -> | stays");
+}
+
+// Counts how often a window is blocked by a modal dialog shown over it.
+class BlockedCount : public QObject {
+ public:
+  explicit BlockedCount(QWidget* window) { window->installEventFilter(this); }
+  int blocked = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::WindowBlocked) ++blocked;
+    return false;
+  }
+};
+
+// Every dialog the program runs modally, its own and the toolkit's, is modal
+// to the window it was opened over (one without a parent to the window active
+// then), never to the whole program: the program's other windows, as the tray
+// icon's own window on X11, take their clicks meanwhile.
+TEST(WardlineWindow, DialogsAreModalToTheirWindowOnlyAndLeaveTheTrayIconsWindowFree) {
+  EnsureApp();
+  Wardline window(nullptr);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QWidget icon;  // a window of the program's beside the main window, as the tray icon's
+  icon.setObjectName("trayIconStandIn");
+  icon.resize(22, 22);
+  icon.show();
+  const struct {
+    const char* what;
+    std::function<void()> open;
+  } cases[] = {
+      {"exit question", [&] { window.slotCloseButtonClick(); }},
+      {"system settings", [&] { window.showSystemSettingsDialog(); }},
+      {"network search", [&] { window.slotShowNetrorkSettings(); }},
+      {"message box over the window",
+       [&] { QMessageBox(QMessageBox::Warning, "t", "x", QMessageBox::Ok, &window).exec(); }},
+      {"message box without a parent", [&] { QMessageBox(QMessageBox::Warning, "t", "x", QMessageBox::Ok).exec(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BlockedCount mainBlocked(&window);
+    BlockedCount iconBlocked(&icon);
+    Qt::WindowModality modality = Qt::NonModal;
+    int blockedWhileOpen = 0;
+    testsupport::OnModalWindow look([&](QWidget* modal) {
+      modality = modal->windowHandle()->modality();
+      blockedWhileOpen = mainBlocked.blocked;
+      modal->close();
+    });
+    c.open();
+    ASSERT_TRUE(look.Ran());
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_GT(blockedWhileOpen, 0);
+    EXPECT_EQ(iconBlocked.blocked, 0);
+  }
+}
+
+// What the tray's entries do while dialogs are open: Network Settings brings
+// the open network-search dialog forward instead of a second one, System
+// Settings opens over it and a second time replaces the open System Settings,
+// a click on the icon brings the minimised window back with the waiting
+// dialog over it, and Exit ends every open dialog (each modal run returns, as
+// cancelled) and then the window.
+TEST(WardlineWindow, TheTrayEntriesWhileDialogsAreOpen) {
+  EnsureApp();
+  testsupport::LogCapture log(kHvShellLogModule, HVLOG_ERROR);
+  Wardline window(nullptr);
+  window.show();
+  auto entry = [&](const char* name) { return window.findChild<QAction*>(name); };
+  ASSERT_TRUE(entry("networkSettingsAction") && entry("systemSettingsAction") && entry("exitAction"));
+  auto shownOf = [](const char* className) {
+    QList<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->inherits(className)) shown << w;
+    }
+    return shown;
+  };
+  // A step that runs in the modal run next started (or, when none starts, in
+  // the one running); one that finds no new dialog ends what it finds.
+  QPointer<QWidget> network, firstSettings, freshSettings;
+  QStringList seen;
+  QTimer::singleShot(0, &window, [&] {
+    network = QApplication::activeModalWidget();
+    QTimer::singleShot(0, &window, [&] {
+      for (QWidget* other : shownOf("NetworkSettingDialog")) {
+        if (other == network) continue;
+        seen << "a second network search";
+        other->close();
+      }
+    });
+    entry("networkSettingsAction")->trigger();
+    seen << QString("network searches %1").arg(shownOf("NetworkSettingDialog").size());
+    window.showMinimized();
+    window.slotActivatedSysTrayIcon(QSystemTrayIcon::Trigger);
+    seen << QString("minimised %1, active modal %2")
+                .arg(window.isMinimized())
+                .arg(QApplication::activeModalWidget() == network);
+    QTimer::singleShot(0, &window, [&] {
+      firstSettings = QApplication::activeModalWidget();
+      QTimer::singleShot(0, &window, [&] {
+        freshSettings = QApplication::activeModalWidget();
+        seen << QString("first settings shown %1, fresh %2")
+                    .arg(firstSettings != nullptr && firstSettings->isVisible())
+                    .arg(freshSettings != nullptr && freshSettings != firstSettings);
+        entry("exitAction")->trigger();
+        // Before any modal run has returned: every dialog is gone already.
+        int left = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) left += w->isVisible() && w->isModal() ? 1 : 0;
+        seen << QString("dialogs left at the exit %1").arg(left);
+      });
+      entry("systemSettingsAction")->trigger();
+    });
+    entry("systemSettingsAction")->trigger();
+  });
+  entry("networkSettingsAction")->trigger();
+  EXPECT_EQ(seen.join(" | ").toStdString(),
+            "network searches 1 | minimised 0, active modal 1 | first settings shown 0, fresh 1 | "
+            "dialogs left at the exit 0");
+  EXPECT_TRUE(network.isNull() || !network->isVisible());
+  EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
+  EXPECT_FALSE(window.isVisible());
+  const std::string text = log.Peek();
+  EXPECT_NE(text.find("brought forward"), std::string::npos) << text;
+  EXPECT_NE(text.find("ended"), std::string::npos) << text;
+  // The exit asked the application to quit: a loop run here takes it up.
+  QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+  QCoreApplication::exec();
 }
 
 }  // namespace

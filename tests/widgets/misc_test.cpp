@@ -167,41 +167,63 @@ class widgets_misc_Download : public ::testing::Test {
 
 // Open hands today's folder under the source's storage folder to the desktop
 // whole, as a file URL; before that folder exists (a day changed since the
-// download), the storage folder itself, and nothing is made.
+// download), the storage folder itself, and nothing is made. With the storage
+// folder gone too (removed after the download) the notice says so and stays,
+// and the desktop is handed nothing.
 TEST_F(widgets_misc_Download, OpenHandsTheDayFolderToTheDesktopAsAFileUrl) {
   testsupport::TempDir dir("download");
   const QString root = QString::fromStdString(dir.path());
+  enum Made { kDayFolder, kStorageFolder, kNothing };
   const struct {
     const char* storage;  // below root
     bool withSeparator;   // the source names it with a trailing separator
-    bool dayFolderMade;
+    Made made;
   } cases[] = {
-      {"Omnel Data", false, true},
-      {"Omnel Data", true, true},
+      {"Omnel Data", false, kDayFolder},
+      {"Omnel Data", true, kDayFolder},
       // Quotes, spaces and shell characters stay part of the one path.
-      {"a \"quoted\" dir; rm -rf x", false, true},
-      {"Omnel Data", false, false},
-      {"Omnel Data", true, false},
+      {"a \"quoted\" dir; rm -rf x", false, kDayFolder},
+      {"Omnel Data", false, kStorageFolder},
+      {"Omnel Data", true, kStorageFolder},
+      {"Omnel Data", false, kNothing},
+      {"Omnel Data", true, kNothing},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.storage) + (c.withSeparator ? "/" : "") + (c.dayFolderMade ? " with" : " without") +
-                 " its day folder");
+    SCOPED_TRACE(std::string(c.storage) + (c.withSeparator ? "/" : "") + " made " + std::to_string(c.made));
     catcher.urls.clear();
     const QString storage = root + "/" + QString::fromUtf8(c.storage);
     const QDate today = QDate::currentDate();
     const QString day = storage + "/" + today.toString(QStringLiteral("yyyyMMdd"));
-    QDir(day).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(c.dayFolderMade ? day : storage));
+    QDir(storage).removeRecursively();
+    if (c.made != kNothing) {
+      ASSERT_TRUE(QDir().mkpath(c.made == kDayFolder ? day : storage));
+    }
     EvidenceDownloadSuccessDialog dialog(nullptr);
+    auto* savedTo = dialog.findChild<QLabel*>(QStringLiteral("labelTitle_2"));
+    ASSERT_NE(savedTo, nullptr);
+    const QString savedToText = savedTo->text();
     const QString source = storage + (c.withSeparator ? "/" : "");
     dialog.setExternalDataPathSource([source] { return source; });
+    dialog.setFilePath(EvidenceDownloadSuccessDialog::dayFolder(source, today));
     QSignalSpy hidden(&dialog, &EvidenceDownloadSuccessDialog::signalHideWidget);
     dialog.show();
     QTest::mouseClick(dialog.openButton(), Qt::LeftButton);
     if (QDate::currentDate() != today) continue;  // midnight passed: the click named another day
+    EXPECT_EQ(QFileInfo(day).isDir(), c.made == kDayFolder);
+    if (c.made == kNothing) {
+      EXPECT_TRUE(catcher.urls.isEmpty());
+      EXPECT_TRUE(dialog.isVisible());
+      EXPECT_EQ(hidden.count(), 0);
+      EXPECT_EQ(savedTo->text(), QStringLiteral("This folder no longer exists:"));
+      EXPECT_EQ(dialog.pathLabel()->toolTip(), EvidenceDownloadSuccessDialog::dayFolder(source, today));
+      // The next download's folder: the line says again where the file went.
+      dialog.setFilePath(EvidenceDownloadSuccessDialog::dayFolder(source, today));
+      EXPECT_EQ(savedTo->text(), savedToText);
+      continue;
+    }
+    EXPECT_EQ(savedTo->text(), savedToText);
     ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_EQ(catcher.urls.at(0), QUrl::fromLocalFile(c.dayFolderMade ? day + "/" : source));
-    EXPECT_EQ(QFileInfo(day).isDir(), c.dayFolderMade);
+    EXPECT_EQ(catcher.urls.at(0), QUrl::fromLocalFile(c.made == kDayFolder ? day + "/" : source));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(hidden.count(), 1);
   }

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QImage>
 #include <QMoveEvent>
@@ -118,6 +119,46 @@ TEST_F(WindowHandling, TitleDoubleClickMaximisesAndRestores) {
                        "--delay", "80", "1"}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized() && window.geometry() == start; }, 5000))
       << window.geometry().x() << "," << window.geometry().y() << " " << window.width() << "x" << window.height();
+}
+
+// Whether the button shows itself hovered exactly when the pointer is on it.
+bool HoveredOnlyUnderThePointer(const QWidget* button) {
+  return button->underMouse() == button->rect().contains(button->mapFromGlobal(QCursor::pos()));
+}
+
+// The size button after the window changed its size under a pointer that
+// stays where it clicked: the button that takes the clicked one's place after
+// Maximise (restore) and after Restore (maximise) shows no hover, its plate,
+// unless the pointer is on it; moved onto it, the pointer brings the hover.
+TEST_F(WindowHandling, TheSizeButtonShowsItsHoverOnlyUnderThePointer) {
+  Wardline window(nullptr);
+  ShowWindow(&window);
+  const QRect normal = window.geometry();
+  auto* max = window.findChild<QPushButton*>("btnMax");
+  auto* restore = window.findChild<QPushButton*>("btnRestore");
+  ASSERT_TRUE(max != nullptr && restore != nullptr);
+  const auto clickOn = [](QWidget* button) {
+    const QPoint at = button->mapToGlobal(button->rect().center());
+    return Pointer({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+  };
+  const auto settled = [&](QWidget* shown) {
+    return QTest::qWaitFor([&] { return shown->isVisible() && HoveredOnlyUnderThePointer(shown); }, 5000);
+  };
+
+  ASSERT_TRUE(clickOn(max));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMaximized() && window.geometry() != normal; }, 5000));
+  EXPECT_TRUE(settled(restore)) << "restore hovered " << restore->underMouse();
+  EXPECT_FALSE(restore->underMouse());
+
+  ASSERT_TRUE(clickOn(restore));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized() && window.geometry() == normal; }, 5000));
+  EXPECT_TRUE(settled(max)) << "maximise hovered " << max->underMouse();
+  EXPECT_FALSE(max->underMouse());
+
+  // The pointer onto the maximise button: its hover shows.
+  const QPoint on = max->mapToGlobal(max->rect().center());
+  ASSERT_TRUE(Pointer({"mousemove", QString::number(on.x()), QString::number(on.y())}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return max->underMouse(); }, 5000));
 }
 
 // The title bar as the display shows it, in the toolkit's coordinates.

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QUrl>
 
+#include "resources/IPCStringConstant.h"
 #include "ui_EvidenceDownloadSuccessDialog.h"
 #include "widgets/HvComposition.h"
 
@@ -33,6 +34,9 @@ QPushButton* EvidenceDownloadSuccessDialog::cancelButton() const { return ui->bt
 QPushButton* EvidenceDownloadSuccessDialog::closeButton() const { return ui->btnClose; }
 
 void EvidenceDownloadSuccessDialog::setFilePath(const QString& path) {
+  // A new download's folder: the line above it says again where the file went
+  // (an earlier Open may have found the folder gone).
+  ui->retranslateUi(this);
   QLabel* label = ui->labelPath;
   label->setToolTip(path);
   label->setText(QFontMetrics(label->font()).elidedText(path, Qt::ElideRight, label->width()));
@@ -52,9 +56,15 @@ void EvidenceDownloadSuccessDialog::slotOpenFileButtonClick() {
   if (!base.isEmpty()) {
     // No day folder yet (the day changed since the download, or nothing was saved
     // today): the storage folder, which shows every day's folder, is opened
-    // instead. Nothing is made on a click.
+    // instead. Nothing is made on a click: the folders are the downloads' to
+    // make. Both gone since (removed after the download): the notice says so
+    // and stays, and the desktop is handed nothing.
     QString folder = dayFolder(base, QDate::currentDate());
     if (!QFileInfo(folder).isDir()) folder = base;
+    if (!QFileInfo(folder).isDir()) {
+      ui->labelTitle_2->setText(IPCStringConstant::tr(IPCStringConstant::IPCAPP_DOWNLOAD_FOLDER_GONE));
+      return;
+    }
     // Handed over as a file URL, never spliced into a command: any folder name arrives whole.
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
   }

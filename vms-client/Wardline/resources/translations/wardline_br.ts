@@ -409,6 +409,10 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>IPCAPP_DOWNLOAD_FOLDER_GONE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation type="unfinished"></translation>
     </message>

@@ -423,6 +423,10 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>程式無法啟動：無法開啟 %1，該處保存您的裝置與設定（%2）。請確認該處是您自己的檔案，而不是連結或資料夾，或將其移走，然後重新啟動。</translation>
     </message>
     <message>
+        <source>IPCAPP_DOWNLOAD_FOLDER_GONE</source>
+        <translation>此資料夾已不存在：</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>系統設定</translation>
     </message>

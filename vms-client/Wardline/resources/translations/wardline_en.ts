@@ -423,6 +423,10 @@ Log in with your Halvern ID (Email) to remotely control and manage your devices.
         <translation>The program cannot start: it cannot open %1, where it keeps your devices and settings (%2). Please make sure a file of yours stands there, not a link or a folder, or move it away, then restart.</translation>
     </message>
     <message>
+        <source>IPCAPP_DOWNLOAD_FOLDER_GONE</source>
+        <translation>This folder no longer exists:</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>System Settings</translation>
     </message>

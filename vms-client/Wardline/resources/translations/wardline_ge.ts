@@ -423,6 +423,10 @@ Melden Sie sich mit Ihrer Halvern ID (E-Mail) an, um Ihre Geräte aus der Ferne 
         <translation>Das Programm kann nicht starten: Es kann %1 nicht öffnen, wo es Ihre Geräte und Einstellungen aufbewahrt (%2). Bitte stellen Sie sicher, dass dort eine Datei von Ihnen liegt, kein Link und kein Ordner, oder verschieben Sie sie, und starten Sie dann neu.</translation>
     </message>
     <message>
+        <source>IPCAPP_DOWNLOAD_FOLDER_GONE</source>
+        <translation>Dieser Ordner existiert nicht mehr:</translation>
+    </message>
+    <message>
         <source>TRAYICON_SHOW_SET</source>
         <translation>Systemeinstellungen</translation>
     </message>

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDesktopWidget>
 #include <QLabel>
@@ -204,7 +205,7 @@ void Wardline::createSelfUpdate() {
   host.updatePageAllowed = [this] { return ui->btnMin->isVisible(); };
   host.setWebWindowMode = [this](bool open) { setWebWindowMode(open); };
   host.connectBus = [](QObject* receiver, const char* slot) { connectMessageResponse(0, receiver, slot); };
-  host.showHelpMenu = [this] { slotHelpButtonClick(); };
+  host.showHelpMenu = [this] { showHelpMenuOnceActive(); };
   host.quitProgram = [this] { close(); };  // the whole exit sequence, also with close-to-tray
   selfUpdate = new SelfUpdateController(updateContext.get(), host, this);
   // The tray's progress entry shows the help menu, like the help button.
@@ -225,32 +226,6 @@ Wardline::~Wardline() {
   delete browserContainer;
 }
 
-void Wardline::setupTrayIcon() {
-  exitAction->setObjectName("exitAction");
-  trayIcon->setIcon(QIcon(":/Wardline/Resources/IPCApp.ico"));
-  trayIcon->setToolTip(IPCStringConstant::tr("IPCAPP_NAME_CN"));
-  trayMenu->setToolTipsVisible(true);
-  networkSettingsAction->setText(IPCStringConstant::tr("IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING"));
-  systemSettingsAction->setText(IPCStringConstant::tr("TRAYICON_SHOW_SET"));
-  exitAction->setText(IPCStringConstant::tr("TRAYICON_QUIT"));
-  trayMenu->addAction(networkSettingsAction);
-  trayMenu->addSeparator();
-  trayMenu->addAction(systemSettingsAction);
-  trayMenu->addSeparator();
-  trayMenu->addAction(exitAction);
-  trayMenu->setStyleSheet(
-      "QMenu{ background: #24262A; border: 0px; min-width: 160px;}QMenu:pressed{ background: #1C1E21;}"
-      "QMenu::item{ font-size: 14px; color: #FFFFFF; padding: 12px 20px 10px 17px;}"
-      "QMenu::item:selected{ background: #34373D;}QMenu::item:pressed{ color: #898989;}"
-      "QMenu::separator{ height: 1px; background: #606060;}");
-  connect(exitAction, SIGNAL(triggered()), this, SLOT(close()));
-  connect(networkSettingsAction, SIGNAL(triggered()), this, SLOT(slotShowNetrorkSettings()));
-  connect(systemSettingsAction, SIGNAL(triggered()), this, SLOT(slotShowSystemSettings()));
-  trayIcon->setContextMenu(trayMenu);
-  connect(trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
-          SLOT(slotActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason)));
-}
-
 int Wardline::currentPage() const { return ui->stackedWidget->currentIndex(); }
 
 void Wardline::showToast(const QString& text, int durationMs) {
@@ -260,6 +235,10 @@ void Wardline::showToast(const QString& text, int durationMs) {
 
 void Wardline::raiseMainWindow() {
   hvwlog_print(kHvShellLogModule, HVLOG_ERROR, "Wardline:: raised by another start\n");
+  bringWindowForward();
+}
+
+void Wardline::bringWindowForward() {
   if (isMinimized()) showNormal();
   show();
   raise();
@@ -301,12 +280,6 @@ void Wardline::showTitleButtons(bool show) {
   }
 }
 
-void Wardline::slotActivatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason) {
-  if (reason != QSystemTrayIcon::Trigger) return;
-  raiseMainWindow();
-  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-}
-
 void Wardline::slotMaxButtonClick() {
   showMaximized();
   showSizeButtonFor(true);
@@ -320,6 +293,20 @@ void Wardline::slotRestoreButtonClick() {
 void Wardline::showSizeButtonFor(bool maximized) {
   ui->btnRestore->setVisible(maximized);
   ui->btnMax->setVisible(!maximized);
+}
+
+void Wardline::dropStaleSizeButtonHover() {
+  // The size button shown in the clicked one's place takes the hover from the
+  // pointer still on that place. Once the window has its new size the button
+  // lies elsewhere, and nothing tells it that the pointer left until the
+  // pointer crosses it again: it kept its hover plate. It is told here.
+  for (QPushButton* button : {ui->btnMax, ui->btnRestore}) {
+    if (!button->underMouse() || button->rect().contains(button->mapFromGlobal(QCursor::pos()))) continue;
+    button->setAttribute(Qt::WA_UnderMouse, false);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    button->update();
+  }
 }
 
 void Wardline::slotOpenFileButtonClick() {
@@ -452,6 +439,11 @@ void Wardline::changeEvent(QEvent* event) {
     ui->retranslateUi(this);
     retranslateTexts();
   }
+  // Queued: the activation is handled whole before the menu takes it over.
+  if (event->type() == QEvent::ActivationChange && helpMenuOnActivation && isActiveWindow()) {
+    helpMenuOnActivation = false;
+    QMetaObject::invokeMethod(this, &Wardline::slotHelpButtonClick, Qt::QueuedConnection);
+  }
   // Any state that holds maximised (with WindowActive after a tray click, or
   // minimised on top of it) shows the restore button.
   if (event->type() == QEvent::WindowStateChange && !ui->btnMin->isHidden()) {
@@ -538,14 +530,6 @@ void Wardline::slotCloseButtonClick() {
   } else {
     close();
   }
-}
-
-void Wardline::close() {
-  // The tray's Exit and a confirmed exit: the exit sequence runs whatever the
-  // close choice (to the tray only hides on the close button).
-  exitRequested = true;
-  QMainWindow::close();
-  QCoreApplication::quit();
 }
 
 void Wardline::slotTerminationRequested() {
@@ -733,11 +717,13 @@ void Wardline::applyDpiScale(float scale) {
 }
 
 bool Wardline::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == this && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-      downloadDialog->isVisible()) {
-    const QPoint corner = mapToGlobal(QPoint(0, 0));
-    downloadDialog->move(corner.x() + (width() - downloadDialog->width()) / 2,
-                         corner.y() + (height() - downloadDialog->height()) / 2);
+  if (watched == this && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    dropStaleSizeButtonHover();
+    if (downloadDialog->isVisible()) {
+      const QPoint corner = mapToGlobal(QPoint(0, 0));
+      downloadDialog->move(corner.x() + (width() - downloadDialog->width()) / 2,
+                           corner.y() + (height() - downloadDialog->height()) / 2);
+    }
   }
   if (watched != this && event->type() == QEvent::MouseMove) {
     updateResizeCursor(static_cast<QMouseEvent*>(event)->globalPos());

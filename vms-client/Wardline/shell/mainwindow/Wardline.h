@@ -26,6 +26,7 @@ class HvTitleStyleDialog;
 class LoginServiceChangeWidget;
 class MyWebSocketServer;
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QSocketNotifier;
@@ -54,7 +55,8 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
 
   // The first showing sizes and places the window before it is mapped.
   void setVisible(bool visible) override;
-  // Brings the window back to the front (normal size when minimised).
+  // Another start of the program brings the window back to the front (normal
+  // size when minimised).
   void raiseMainWindow();
   // The close choice "to the tray": hidden to the tray icon, or, on a desktop
   // without a tray, minimised to the task bar (a hidden window could not come back).
@@ -170,6 +172,19 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   void showTitleButtons(bool withClose);
   // The restore button for a maximised window, the maximise button otherwise.
   void showSizeButtonFor(bool maximized);
+  // A size button that shows its hover though the pointer is no longer on it
+  // (the window changed its size under a still pointer) loses the hover.
+  void dropStaleSizeButtonHover();
+  // The window back to the front (normal size when minimised), with the focus.
+  void bringWindowForward();
+  // The help menu asked for as a dialog closes (Retry in the self-update's
+  // warning box): shown once this window has the activation back.
+  void showHelpMenuOnceActive();
+  // A dialog of the program raised over the others, with the focus.
+  void bringForward(QWidget* dialog);
+  // Ends every open modal dialog that lies under root (root included; every
+  // one for null), each before the one it was opened from, as if cancelled.
+  void endModalDialogs(QWidget* root);
   void applyFirstShowGeometry();
   // Lowers the loading page's logo row to what a window of that width leaves it.
   void fitLoadingRowInto(int windowWidth);
@@ -197,6 +212,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   QMenu* trayMenu;
   QTimer welcomeTimer;
   QPointer<HvTitleStyleDialog> settingsDialog;  // the last system settings dialog while it lives
+  QPointer<QDialog> networkDialog;              // the network-search dialog while it runs
   int32_t windowModeRequestId = 0;
   int32_t windowNoticeInFlight = 0;  // the last window-mode notice, until the back end answers it
   bool webWindowOpen = false;        // the last notice said a window of ours covers the page
@@ -224,6 +240,7 @@ class Wardline : public QMainWindow, public HvAbstractBaseImpl {
   float dpiScale = 1.0f;  // the scale the window draws at on its screen
   QSet<int> notifiedBusyPorts;
   LoginServiceChangeWidget* helpMenu = nullptr;
+  bool helpMenuOnActivation = false;  // the help menu shows at the window's next activation
   QSocketNotifier* termination = nullptr;
   HvWindowDragger frameDragger{this};  // drag by the title, resize by the border
 };

@@ -35,7 +35,20 @@ void Wardline::createHelpMenu() {
   connect(ui->btnHelp, SIGNAL(clicked()), this, SLOT(slotHelpButtonClick()));
 }
 
+void Wardline::showHelpMenuOnceActive() {
+  if (isActiveWindow()) {
+    slotHelpButtonClick();
+    return;
+  }
+  // A menu shown while the desktop still hands the activation back from the
+  // dialog that asked for it (its window going) lost it at once and closed
+  // itself: it shows once this window has the activation again.
+  helpMenuOnActivation = true;
+  bringWindowForward();
+}
+
 void Wardline::slotHelpButtonClick() {
+  helpMenuOnActivation = false;
   // Centred under the help button, 10 pixels below it: measured at the size it
   // will show with (its entries' styles can widen it). Inside the screen: a
   // window near the screen's right edge pushes it left.

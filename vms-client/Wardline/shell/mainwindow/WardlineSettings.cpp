@@ -9,7 +9,14 @@
 #include "widgets/HvTitleStyleDialog.h"
 
 void Wardline::slotShowNetrorkSettings() {
+  // One at a time (the tray opens it also while it is open): the one open
+  // comes forward.
+  if (networkDialog != nullptr && networkDialog->isVisible()) {
+    bringForward(networkDialog);
+    return;
+  }
   NetworkSettingDialog dialog(this);
+  networkDialog = &dialog;
   // The front end reloads its page (and with it the device search) itself.
   connect(&dialog, &NetworkSettingDialog::signalReloadWeb, this, [this] { sendToFrontEnd("reload", QString()); });
   setWebWindowMode(true);
@@ -21,9 +28,10 @@ void Wardline::slotShowSystemSettings() { showSystemSettingsDialog(); }
 
 void Wardline::showSystemSettingsDialog() {
   // A fresh dialog each time; a previous one still open (a second call from the
-  // tray while the first runs) is closed. Each dialog is deleted by the call
-  // that ran it, once its answer is read, so closed ones do not pile up.
-  if (settingsDialog != nullptr) settingsDialog->close();
+  // tray while the first runs) is closed, with the folder chooser it may have
+  // open over it, and applies nothing. Each dialog is deleted by the call that
+  // ran it, once its answer is read, so closed ones do not pile up.
+  if (settingsDialog != nullptr) endModalDialogs(settingsDialog);
   // Keeps its form's name: the style sheet gives its look by that name.
   QPointer<HvTitleStyleDialog> dialog = new HvTitleStyleDialog(this);
   settingsDialog = dialog;
