@@ -44,6 +44,7 @@
 #include "Uninstall/CUninstallEnquireDlg.h"
 #include "Uninstall/CUninstallProgressDlg.h"
 #include "Uninstall/UninstallTexts.h"
+#include "display/DesktopScale.h"
 #include "mainwindow_screens/display_support.h"
 #include "shell/QtLeakSuppressions.h"
 #include "support/setup_sandbox.h"
@@ -624,7 +625,7 @@ TEST_F(SetupPrograms, UninstallerOpensAtTheScaleOfTheDisplay) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  setup::PrepareSetupDisplay();  // the pages as the programs show them
+  display::prepareDesktopScale();  // the pages as the programs show them
   QApplication app(argc, argv);
   screens::DesktopRun desktop;
   if (!desktop.start()) {
