@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
+
+#include <cmath>
 
 #include "mainwindow_screens/scale_support.h"
 #include "mainwindow_screens/screens_support.h"
@@ -18,6 +22,7 @@
 #include "shell/settings/NetworkSettingDialog.h"
 #include "shell/settings/SettingOptionWidget.h"
 #include "shell_settings/fake_settings_context.h"
+#include "widgets/HvInputIpLineEdit.h"
 #include "widgets/HvTitleStyleDialog.h"
 
 namespace {
@@ -129,6 +134,78 @@ TEST_F(DesktopScale, FieldFramesReadWhereverTheFieldsLie) {
     }
     EXPECT_EQ(misread, QStringList());
   }
+}
+
+// The range editors of the network settings at the display's scale: each
+// side of every editor's frame is one line of device pixels wide (two at 200
+// %) in the frame's colour, whether the editor starts on a device pixel's edge
+// or partway into one (at 150 % the range's end editor starts halfway into
+// one, at 125 % the start editor a half and the second range's a quarter):
+// grey, and blue round the editor whose field has the focus. Read in the
+// dialog's own window as the display shows it, along each side between the
+// corners, the outermost pixels and the one inside them.
+TEST_F(DesktopScale, RangeEditorFramesOneLineWideWhereverTheyLie) {
+  settings_test::FakeSettingsContext ctx;
+  ctx.config.isDefault = true;
+  NetworkSettingDialog search(&window);
+  search.setRequests(&ctx);
+  search.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&search));
+  settings_test::Answer(search.getRequestId(), 0);
+  search.findChild<QRadioButton*>("btnManual")->setChecked(true);
+  QTest::mouseClick(search.findChild<QPushButton*>("btnIPSecAddMoreAddress"), Qt::LeftButton);
+  const QList<HvInputIpLineEdit*> editors = search.findChildren<HvInputIpLineEdit*>();
+  ASSERT_EQ(editors.size(), 4);  // two ranges
+  search.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&search));
+  QLineEdit* focused = editors.last()->octetField(1);
+  focused->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return focused->hasFocus(); }, 5000));
+  const QImage shot = screens::ShowSettled(&search).shot;  // settled before the window's own pixels are read
+  screens::SavePicture(shot, "scale-rangeframes", "en");
+  const QImage own = search.screen()->grabWindow(search.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal scale = search.devicePixelRatioF();
+  const int line = qMax(1, static_cast<int>(std::floor(scale + 1e-6)));
+  const int corner = static_cast<int>(std::ceil(3 * scale)) + 2;  // the frame's 3-pixel radius, and a margin
+  QStringList faults;
+  for (HvInputIpLineEdit* editor : editors) {
+    const QColor colour(editor == editors.last() ? "#0492eb" : "#9aa3ad");
+    const QPoint at = editor->mapTo(&search, QPoint(0, 0));
+    const QRect d(QPoint(qRound(at.x() * scale), qRound(at.y() * scale)),
+                  QPoint(qRound((at.x() + editor->width()) * scale) - 1, qRound((at.y() + editor->height()) * scale) - 1));
+    // Each side: where it starts, the step along it and the step inwards.
+    const struct {
+      const char* side;
+      QPoint from, along, inwards;
+      int length;
+    } sides[] = {{"top", {d.left() + corner, d.top()}, {1, 0}, {0, 1}, d.width() - 2 * corner},
+                 {"bottom", {d.left() + corner, d.bottom()}, {1, 0}, {0, -1}, d.width() - 2 * corner},
+                 {"left", {d.left(), d.top() + corner}, {0, 1}, {1, 0}, d.height() - 2 * corner},
+                 {"right", {d.right(), d.top() + corner}, {0, 1}, {-1, 0}, d.height() - 2 * corner}};
+    for (const auto& side : sides) {
+      int wrong = 0;
+      for (int i = 0; i < side.length; ++i) {
+        const QPoint p = side.from + side.along * i;
+        for (int k = 0; k <= line; ++k) {
+          const QPoint q = p + side.inwards * k;
+          const bool frame = own.valid(q) && QColor(own.pixel(q)) == colour;
+          if (frame != (k < line)) ++wrong;
+        }
+      }
+      if (wrong > 0)
+        faults << QString("%1 at %2,%3 (device %4,%5): %6 side not %7 px of %8 (%9 pixels otherwise)")
+                      .arg(editor->objectName())
+                      .arg(at.x())
+                      .arg(at.y())
+                      .arg(d.x())
+                      .arg(d.y())
+                      .arg(side.side)
+                      .arg(line)
+                      .arg(colour.name())
+                      .arg(wrong);
+    }
+  }
+  EXPECT_EQ(faults, QStringList());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QScrollBar>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -31,9 +32,12 @@
 #include "Install/CInstallProgressDlg.h"
 #include "SetupKit/CHvButton.h"
 #include "SetupKit/CHvComboBox.h"
+#include "SetupKit/CHvEdit.h"
 #include "SetupKit/CHvHtmlView.h"
+#include "SetupKit/CHvIconButton.h"
 #include "SetupKit/CHvStatic.h"
 #include "SetupKit/CMsgDlg.h"
+#include "SetupKit/HvDraw.h"
 #include "SetupKit/InstallContext.h"
 #include "SetupKit/InstallSteps.h"
 #include "SetupKit/SetupDisplay.h"
@@ -154,6 +158,72 @@ QStringList MessageFaults(const setup::CMsgDlg* page, const QString& name) {
   return faults;
 }
 
+// The device pixels a control of the page covers in a picture of the page at
+// scale: each edge of its place on the nearest pixel edge, halves up, as the
+// display rounds it.
+QRect DevicePlace(QWidget* w, QWidget* page, qreal scale) {
+  const QPoint at = w->mapTo(page, QPoint(0, 0));
+  return QRect(QPoint(qRound(at.x() * scale), qRound(at.y() * scale)),
+               QPoint(qRound((at.x() + w->width()) * scale) - 1, qRound((at.y() + w->height()) * scale) - 1));
+}
+
+// Every frame the page draws (a field's frame, a button's outline in the state
+// it shows) shows its four sides in its colour, on the outermost device pixels
+// of its control: read along each side between its corners' arcs, in the
+// picture of the page as drawn.
+QStringList FrameFaults(QWidget* page, const QImage& drawn, const QString& name) {
+  struct Frame {
+    QWidget* control;
+    uint32_t colour;
+    int radius;
+  };
+  QList<Frame> frames;
+  for (auto* frame : page->findChildren<setup::CRoundRectStatic*>()) {
+    if (frame->isVisibleTo(page)) frames.append({frame, frame->m_crBorder, frame->m_nRadius});
+  }
+  for (CHvButton* button : page->findChildren<CHvButton*>()) {
+    if (!button->isVisibleTo(page)) continue;
+    const auto* icon = qobject_cast<setup::CHvIconButton*>(button);
+    const bool outlined = icon != nullptr ? icon->m_bOutline
+                                          : (button->m_nBorderStates & CHvButton::BorderBitOf(button->CurrentState())) != 0;
+    if (outlined) frames.append({button, button->m_crBorder, button->m_nRadius});
+  }
+  const qreal scale = page->devicePixelRatioF();
+  QStringList faults;
+  for (const Frame& f : frames) {
+    const QRect d = DevicePlace(f.control, page, scale);
+    const int radius = qMin(f.radius, f.control->height() / 2);
+    const int corner = static_cast<int>(std::ceil(radius * scale)) + 2;
+    const QRgb colour = setup::ColorFromRef(f.colour).rgb();
+    const struct {
+      const char* side;
+      QPoint from;
+      QPoint step;
+      int length;
+    } sides[] = {{"top", QPoint(d.left() + corner, d.top()), QPoint(1, 0), d.width() - 2 * corner},
+                 {"bottom", QPoint(d.left() + corner, d.bottom()), QPoint(1, 0), d.width() - 2 * corner},
+                 {"left", QPoint(d.left(), d.top() + corner), QPoint(0, 1), d.height() - 2 * corner},
+                 {"right", QPoint(d.right(), d.top() + corner), QPoint(0, 1), d.height() - 2 * corner}};
+    for (const auto& side : sides) {
+      int other = 0;
+      for (int i = 0; i < side.length; ++i) {
+        const QPoint at = side.from + side.step * i;
+        if (!drawn.rect().contains(at) || (drawn.pixel(at) | 0xFF000000u) != colour) ++other;
+      }
+      if (other > 0)
+        faults << QString("%1 %2@%3,%4 frame's %5 side not drawn: %6 of its %7 device pixels not %8")
+                      .arg(name, f.control->metaObject()->className())
+                      .arg(f.control->x())
+                      .arg(f.control->y())
+                      .arg(side.side)
+                      .arg(other)
+                      .arg(side.length)
+                      .arg(QColor(colour).name());
+    }
+  }
+  return faults;
+}
+
 // What a person would see wrong in a page, whether shown or drawn.
 QStringList PageFaults(QWidget* page, const QString& name) {
   QStringList faults;
@@ -211,7 +281,9 @@ QStringList ShownFaults(QWidget* page, const QString& name, const QString& langu
   const QPoint off = offset();
   if (qAbs(off.x()) > 2 || qAbs(off.y()) > 2)
     faults << QString("%1 not centred: off by (%2,%3)").arg(name).arg(off.x()).arg(off.y());
-  return faults + PageFaults(page, name);
+  // The page's own window as the display shows it, pixel for pixel.
+  const QImage window = page->screen()->grabWindow(page->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  return faults + PageFaults(page, name) + FrameFaults(page, window, name);
 }
 
 // The progress page's centred texts and button (the percentage, the step
@@ -240,8 +312,9 @@ QStringList CentreFaults(QWidget* page, const QString& name) {
 
 QStringList DrawnFaults(QWidget* page, const QString& name, const QString& language) {
   QDir().mkpath(SCREENSHOT_DIR);
-  page->grab().save(QString("%1/%2-%3-drawn-%4.png").arg(SCREENSHOT_DIR, name, language, screens::ScaleTag()));
-  return PageFaults(page, name);
+  const QImage drawn = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  drawn.save(QString("%1/%2-%3-drawn-%4.png").arg(SCREENSHOT_DIR, name, language, screens::ScaleTag()));
+  return PageFaults(page, name) + FrameFaults(page, drawn, name);
 }
 
 QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
@@ -332,6 +405,19 @@ TEST_P(SetupPages, InstallerOptionsAndStatement) {
   row = QRect(qRound(row.x() * listScale), qRound(row.y() * listScale), qRound(row.width() * listScale),
               qRound(row.height() * listScale));
   listShot.save(QString("%1/setup-options-list-%2-%3.png").arg(SCREENSHOT_DIR, language, screens::ScaleTag()));
+  // The rows fill the open list from its frame at the top to its frame at the
+  // foot: no band of the list's ground above the first row or below the last
+  // (where the list scrolls, its arrows take those places).
+  if (rows->verticalScrollBar()->maximum() == 0) {
+    QWidget* popup = rows->window();
+    const QRect shown(rows->viewport()->mapTo(popup, QPoint(0, 0)), rows->viewport()->size());
+    const int last = rows->model()->rowCount() - 1;
+    EXPECT_EQ(rows->visualRect(rows->model()->index(0, 0)).top(), 0);
+    EXPECT_EQ(rows->visualRect(rows->model()->index(last, 0)).bottom(), shown.height() - 1);
+    EXPECT_LE(shown.top(), 1) << "a band of " << shown.top() << " px above the first row";
+    EXPECT_GE(shown.bottom(), popup->height() - 2) << "a band of " << popup->height() - 1 - shown.bottom()
+                                                    << " px below the last row";
+  }
   EXPECT_GE(TextContrast(listShot.copy(row)), 4.5) << pointed.data().toString().toStdString();
   list->hidePopup();
 
@@ -481,11 +567,6 @@ TEST(SetupPageLayout, LogoSitsAtOnePlaceOnEveryPage) {
   }
 }
 
-// Qt's rounding of the display's scale as the test was started with it: the
-// programs start without what this process's own display set-up added.
-constexpr char kScaleRoundingVariable[] = "QT_SCALE_FACTOR_ROUNDING_POLICY";
-const bool kRoundingGiven = qEnvironmentVariableIsSet(kScaleRoundingVariable);
-
 // The windows of the programs themselves, started as a user starts them: on
 // a display of 200 % (192 DPI) they cover twice their size in device pixels,
 // as the main program's windows do, and not the size of a 100 % display;
@@ -506,9 +587,6 @@ class SetupPrograms : public ::testing::Test {
   // none shows.
   QRect FirstPage(const QString& exe, const QStringList& args, const char* shot) {
     program_.setProcessChannelMode(QProcess::ForwardedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!kRoundingGiven) environment.remove(kScaleRoundingVariable);
-    program_.setProcessEnvironment(environment);
     program_.start(exe, args);
     if (!program_.waitForStarted()) return QRect();
     xcb_window_t found = 0;

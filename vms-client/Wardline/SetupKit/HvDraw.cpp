@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "display/DevicePixels.h"
+
 namespace setup {
 
 namespace {
@@ -39,26 +41,9 @@ void Fill(QPainter& p, int x, int y, int w, int h, int r, const QColor& c) {
 }
 
 void Outline(QPainter& p, int x, int y, int w, int h, int r, const QColor& c) {
-  r = ClampRadius(r, h);
-  const int right = x + w - 1;
-  const int bottom = y + h - 1;
-  const int d = 2 * r + 1;
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(QPen(c, 1));
-  p.setBrush(Qt::NoBrush);
-  if (r > 0) {
-    p.drawArc(x, y, d, d, 90 * 16, 90 * 16);
-    p.drawArc(right - d, y, d, d, 0, 90 * 16);
-    p.drawArc(right - d, bottom - d, d, d, 270 * 16, 90 * 16);
-    p.drawArc(x, bottom - d, d, d, 180 * 16, 90 * 16);
-  }
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.drawLine(x + r + 1, y, right - r - 1, y);
-  p.drawLine(x + r + 1, bottom, right - r - 1, bottom);
-  p.drawLine(x, y + r + 1, x, bottom - r - 1);
-  p.drawLine(right, y + r + 1, right, bottom - r - 1);
-  p.restore();
+  // On the device's own pixels: a line a logical pixel wide at x = 0 would lie
+  // partly before the control's first device pixel at 125 % and be cut away.
+  display::drawDeviceFrame(p, QRectF(x, y, w, h), ClampRadius(r, h), c);
 }
 
 }  // namespace
@@ -99,17 +84,31 @@ QWidget* FindControl(const QWidget* parent, int id) {
   return nullptr;
 }
 
-QPixmap DeviceCanvas(const QWidget* w) {
-  const qreal dpr = w->devicePixelRatioF();
-  QPixmap canvas(w->size() * dpr);
-  canvas.setDevicePixelRatio(dpr);
-  return canvas;
+void PaintBackgroundUnder(QPainter& p, const QPixmap& background, const QWidget* w) {
+  const QRect under = display::devicePixels(p, QRectF(w->rect()));
+  display::copyPixels(p, background, under, under.topLeft());
 }
 
-void PaintBackgroundUnder(QPainter& p, const QPixmap& background, const QWidget* w) {
-  const qreal dpr = background.devicePixelRatioF();
-  p.drawPixmap(QRectF(0, 0, w->width(), w->height()), background,
-               QRectF(w->x() * dpr, w->y() * dpr, w->width() * dpr, w->height() * dpr));
+ControlCanvas::ControlCanvas(QWidget* w, const QColor& ground) : out_(w) {
+  device_ = display::devicePixels(out_, QRectF(w->rect()));
+  const qreal scale = out_.deviceTransform().m11();
+  pixmap_ = QPixmap(device_.size());
+  pixmap_.setDevicePixelRatio(scale);
+  pixmap_.fill(ground);
+  painter_.begin(&pixmap_);
+  // The control's origin lies where it lies on the display: as far into the
+  // canvas's first pixel as into the display's.
+  const QPointF origin = out_.deviceTransform().map(QPointF(0, 0)) - QPointF(device_.topLeft());
+  painter_.translate(origin / scale);
+}
+
+ControlCanvas::~ControlCanvas() {
+  painter_.end();
+  display::copyPixels(out_, pixmap_, QRect(QPoint(0, 0), device_.size()), device_.topLeft());
+}
+
+void ControlCanvas::PaintBackground(const QPixmap& background) {
+  display::copyPixels(painter_, background, device_, QPoint(0, 0));
 }
 
 }  // namespace setup
