@@ -170,40 +170,17 @@ TEST_F(DesktopScale, RangeEditorFramesOneLineWideWhereverTheyLie) {
   QStringList faults;
   for (HvInputIpLineEdit* editor : editors) {
     const QColor colour(editor == editors.last() ? "#0492eb" : "#9aa3ad");
-    const QPoint at = editor->mapTo(&search, QPoint(0, 0));
-    const QRect d(QPoint(qRound(at.x() * scale), qRound(at.y() * scale)),
-                  QPoint(qRound((at.x() + editor->width()) * scale) - 1, qRound((at.y() + editor->height()) * scale) - 1));
-    // Each side: where it starts, the step along it and the step inwards.
-    const struct {
-      const char* side;
-      QPoint from, along, inwards;
-      int length;
-    } sides[] = {{"top", {d.left() + corner, d.top()}, {1, 0}, {0, 1}, d.width() - 2 * corner},
-                 {"bottom", {d.left() + corner, d.bottom()}, {1, 0}, {0, -1}, d.width() - 2 * corner},
-                 {"left", {d.left(), d.top() + corner}, {0, 1}, {1, 0}, d.height() - 2 * corner},
-                 {"right", {d.right(), d.top() + corner}, {0, 1}, {-1, 0}, d.height() - 2 * corner}};
-    for (const auto& side : sides) {
-      int wrong = 0;
-      for (int i = 0; i < side.length; ++i) {
-        const QPoint p = side.from + side.along * i;
-        for (int k = 0; k <= line; ++k) {
-          const QPoint q = p + side.inwards * k;
-          const bool frame = own.valid(q) && QColor(own.pixel(q)) == colour;
-          if (frame != (k < line)) ++wrong;
-        }
-      }
-      if (wrong > 0)
-        faults << QString("%1 at %2,%3 (device %4,%5): %6 side not %7 px of %8 (%9 pixels otherwise)")
-                      .arg(editor->objectName())
-                      .arg(at.x())
-                      .arg(at.y())
-                      .arg(d.x())
-                      .arg(d.y())
-                      .arg(side.side)
-                      .arg(line)
-                      .arg(colour.name())
-                      .arg(wrong);
-    }
+    const QRect place = screens::DevicePlace(editor, scale);
+    const QStringList missing = screens::MissingFrameSides(own, place, corner, colour, line);
+    if (!missing.isEmpty())
+      faults << QString("%1 at %2,%3 (device %4,%5): frame not %6 px of %7 on its sides: %8")
+                    .arg(editor->objectName())
+                    .arg(editor->mapTo(&search, QPoint(0, 0)).x())
+                    .arg(editor->mapTo(&search, QPoint(0, 0)).y())
+                    .arg(place.x())
+                    .arg(place.y())
+                    .arg(line)
+                    .arg(colour.name(), missing.join(", "));
   }
   EXPECT_EQ(faults, QStringList());
 }

@@ -84,7 +84,7 @@ TEST(DesktopDpi, ALineOfNoNumberIsPassedOver) {
       {"Xft.dpi:\t120\nXft.dpi:\t- 120\n", 120},
       {"Xft.dpi:\t120\nXft.dpi:\t0x78\n", 120},
       {"Xft.dpi:\t120\nXft.dpi:\t0x1p7\n", 120},
-      {"Xft.dpi:\t120\nXft.dpi:\t\xa0" "96\n", 120},  // not a blank of the toolkit's
+      {"Xft.dpi:\t120\nXft.dpi:\t\24096\n", 120},  // a no-break space (0xA0): not a blank of the toolkit's
       // Words of infinity and not-a-number other than the few it takes whole.
       {"Xft.dpi:\t120\nXft.dpi:\tINF\n", 120},
       {"Xft.dpi:\t120\nXft.dpi:\tInf\n", 120},
@@ -175,7 +175,8 @@ TEST(DesktopDpi, ThePointIsTheDecimalsInAnyLocale) {
   const std::string before = kept != nullptr ? kept : "C";
   if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE") == nullptr)
     GTEST_SKIP() << "no locale with a decimal comma here";
-  const Case cases[] = {{"Xft.dpi:\t144.0\n", 144}, {"Xft.dpi:\t120.5\n", 121}, {"Xft.dpi:\t120\nXft.dpi:\t1,2e2\n", 120}};
+  const Case cases[] = {
+      {"Xft.dpi:\t144.0\n", 144}, {"Xft.dpi:\t120.5\n", 121}, {"Xft.dpi:\t120\nXft.dpi:\t1,2e2\n", 120}};
   ExpectReadings(cases, sizeof(cases) / sizeof(cases[0]));
   std::setlocale(LC_NUMERIC, before.c_str());
 }

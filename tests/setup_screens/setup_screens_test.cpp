@@ -158,19 +158,10 @@ QStringList MessageFaults(const setup::CMsgDlg* page, const QString& name) {
   return faults;
 }
 
-// The device pixels a control of the page covers in a picture of the page at
-// scale: each edge of its place on the nearest pixel edge, halves up, as the
-// display rounds it.
-QRect DevicePlace(QWidget* w, QWidget* page, qreal scale) {
-  const QPoint at = w->mapTo(page, QPoint(0, 0));
-  return QRect(QPoint(qRound(at.x() * scale), qRound(at.y() * scale)),
-               QPoint(qRound((at.x() + w->width()) * scale) - 1, qRound((at.y() + w->height()) * scale) - 1));
-}
-
 // Every frame the page draws (a field's frame, a button's outline in the state
-// it shows) shows its four sides in its colour, on the outermost device pixels
-// of its control: read along each side between its corners' arcs, in the
-// picture of the page as drawn.
+// it shows) shows its four sides in its colour, one line of device pixels wide
+// (two at 200 %) on the outermost device pixels of its control: read along
+// each side between its corners' arcs, in the picture of the page as drawn.
 QStringList FrameFaults(QWidget* page, const QImage& drawn, const QString& name) {
   struct Frame {
     QWidget* control;
@@ -184,42 +175,26 @@ QStringList FrameFaults(QWidget* page, const QImage& drawn, const QString& name)
   for (CHvButton* button : page->findChildren<CHvButton*>()) {
     if (!button->isVisibleTo(page)) continue;
     const auto* icon = qobject_cast<setup::CHvIconButton*>(button);
-    const bool outlined = icon != nullptr ? icon->m_bOutline
-                                          : (button->m_nBorderStates & CHvButton::BorderBitOf(button->CurrentState())) != 0;
+    const bool outlined = icon != nullptr
+                              ? icon->m_bOutline
+                              : (button->m_nBorderStates & CHvButton::BorderBitOf(button->CurrentState())) != 0;
     if (outlined) frames.append({button, button->m_crBorder, button->m_nRadius});
   }
   const qreal scale = page->devicePixelRatioF();
+  const int line = qMax(1, static_cast<int>(std::floor(scale + 1e-6)));
   QStringList faults;
   for (const Frame& f : frames) {
-    const QRect d = DevicePlace(f.control, page, scale);
-    const int radius = qMin(f.radius, f.control->height() / 2);
-    const int corner = static_cast<int>(std::ceil(radius * scale)) + 2;
-    const QRgb colour = setup::ColorFromRef(f.colour).rgb();
-    const struct {
-      const char* side;
-      QPoint from;
-      QPoint step;
-      int length;
-    } sides[] = {{"top", QPoint(d.left() + corner, d.top()), QPoint(1, 0), d.width() - 2 * corner},
-                 {"bottom", QPoint(d.left() + corner, d.bottom()), QPoint(1, 0), d.width() - 2 * corner},
-                 {"left", QPoint(d.left(), d.top() + corner), QPoint(0, 1), d.height() - 2 * corner},
-                 {"right", QPoint(d.right(), d.top() + corner), QPoint(0, 1), d.height() - 2 * corner}};
-    for (const auto& side : sides) {
-      int other = 0;
-      for (int i = 0; i < side.length; ++i) {
-        const QPoint at = side.from + side.step * i;
-        if (!drawn.rect().contains(at) || (drawn.pixel(at) | 0xFF000000u) != colour) ++other;
-      }
-      if (other > 0)
-        faults << QString("%1 %2@%3,%4 frame's %5 side not drawn: %6 of its %7 device pixels not %8")
-                      .arg(name, f.control->metaObject()->className())
-                      .arg(f.control->x())
-                      .arg(f.control->y())
-                      .arg(side.side)
-                      .arg(other)
-                      .arg(side.length)
-                      .arg(QColor(colour).name());
-    }
+    const int corner = static_cast<int>(std::ceil(qMin(f.radius, f.control->height() / 2) * scale)) + 2;
+    const QColor colour = setup::ColorFromRef(f.colour);
+    const QStringList missing =
+        screens::MissingFrameSides(drawn, screens::DevicePlace(f.control, scale), corner, colour, line);
+    if (!missing.isEmpty())
+      faults << QString("%1 %2@%3,%4 frame not %5 px of %6 on its sides: %7")
+                    .arg(name, f.control->metaObject()->className())
+                    .arg(f.control->x())
+                    .arg(f.control->y())
+                    .arg(line)
+                    .arg(colour.name(), missing.join(", "));
   }
   return faults;
 }
@@ -415,8 +390,8 @@ TEST_P(SetupPages, InstallerOptionsAndStatement) {
     EXPECT_EQ(rows->visualRect(rows->model()->index(0, 0)).top(), 0);
     EXPECT_EQ(rows->visualRect(rows->model()->index(last, 0)).bottom(), shown.height() - 1);
     EXPECT_LE(shown.top(), 1) << "a band of " << shown.top() << " px above the first row";
-    EXPECT_GE(shown.bottom(), popup->height() - 2) << "a band of " << popup->height() - 1 - shown.bottom()
-                                                    << " px below the last row";
+    EXPECT_GE(shown.bottom(), popup->height() - 2)
+        << "a band of " << popup->height() - 1 - shown.bottom() << " px below the last row";
   }
   EXPECT_GE(TextContrast(listShot.copy(row)), 4.5) << pointed.data().toString().toStdString();
   list->hidePopup();

@@ -1,7 +1,6 @@
 #include "SetupKit/HvDraw.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QVariant>
 #include <QWidget>
@@ -18,26 +17,14 @@ int ClampRadius(int radius, int h) { return 2 * radius > h ? h / 2 : radius; }
 
 void Fill(QPainter& p, int x, int y, int w, int h, int r, const QColor& c) {
   r = ClampRadius(r, h);
-  if (r <= 0) {
-    // Square corners: the bands' one-pixel overlap (which closes the seams
-    // between bands and pies) would only widen the shape.
-    p.fillRect(x, y, w, h, c);
-    return;
-  }
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(Qt::NoPen);
-  p.setBrush(c);
-  // Three bands and four quarter pies, as the shape is built everywhere in the kit.
-  p.fillRect(x, y + r - 1, r, h - 2 * r + 2, c);
-  p.fillRect(x + r - 1, y, w - 2 * r + 2, h, c);
-  p.fillRect(x + w - r, y + r - 1, r, h - 2 * r + 2, c);
-  const int d = 2 * r;
-  p.drawPie(x, y, d, d, 90 * 16, 90 * 16);
-  p.drawPie(x + w - d, y, d, d, 0, 90 * 16);
-  p.drawPie(x + w - d, y + h - d, d, d, 270 * 16, 90 * 16);
-  p.drawPie(x, y + h - d, d, d, 180 * 16, 90 * 16);
-  p.restore();
+  // On the device's own pixels, up to a device line short of the end of the
+  // logical pixel after the shape: one pixel short at 100 % and 200 % as the
+  // kit's shapes are drawn (a button's face up to its outline), and at 125 %
+  // as far as the outline's first device pixel, with no band of what lies
+  // behind between the two.
+  const QRect reach = display::devicePixels(p, QRectF(x, y, w + 1, h + 1));
+  const int line = display::deviceLineWidth(p);
+  display::fillDevicePixels(p, reach.adjusted(0, 0, -line, -line), r, c);
 }
 
 void Outline(QPainter& p, int x, int y, int w, int h, int r, const QColor& c) {

@@ -31,7 +31,9 @@ constexpr uint32_t kAccent = Hex(0x007A85);
 constexpr uint32_t kAccentHover = Hex(0x00666F);
 constexpr uint32_t kTextGrey = Hex(0x666666);
 
-// A radius above half the height is cut to height / 2. Antialiased.
+// A radius above half the height is cut to height / 2. On a scaled display the
+// shape reaches a device line short of the end of the logical pixel after it,
+// where an outline of the shape one pixel larger begins. Antialiased corners.
 void FillRoundRect(QPainter& p, int x, int y, int w, int h, int radius, uint32_t colorref);
 void FillRoundRectArgb(QPainter& p, int w, int h, int radius, uint32_t argb);
 // A one-pixel outline around (x, y) .. (x + w - 1, y + h - 1): on a scaled

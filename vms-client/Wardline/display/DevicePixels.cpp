@@ -57,6 +57,19 @@ void drawDeviceFrame(QPainter& p, const QRectF& logical, qreal radius, const QCo
   p.drawRoundedRect(QRectF(d).adjusted(half, half, -half, -half), r, r);
 }
 
+void fillDevicePixels(QPainter& p, const QRect& device, qreal radius, const QColor& colour) {
+  const qreal r = radius * p.deviceTransform().m11();
+  DeviceSpace space(p);
+  if (r <= 0) {
+    p.fillRect(device, colour);
+    return;
+  }
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.drawRoundedRect(QRectF(device), r, r);
+}
+
 void copyPixels(QPainter& p, const QPixmap& picture, const QRect& from, const QPoint& to) {
   QPixmap pixels = picture;  // shared, not copied
   pixels.setDevicePixelRatio(1);

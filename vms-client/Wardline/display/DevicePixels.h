@@ -28,6 +28,11 @@ int deviceLineWidth(const QPainter& p);
 // are blended.
 void drawDeviceFrame(QPainter& p, const QRectF& logical, qreal radius, const QColor& colour);
 
+// Fills the device pixels `device` (in the painter's device coordinates) as a
+// rectangle with corners of that logical radius: its straight sides cover
+// their pixels whole, only the corners are blended.
+void fillDevicePixels(QPainter& p, const QRect& device, qreal radius, const QColor& colour);
+
 // The pixels `from` of a picture onto the painter's device pixels at `to`, one
 // for one (the picture's own scale aside).
 void copyPixels(QPainter& p, const QPixmap& picture, const QRect& from, const QPoint& to);
