@@ -40,6 +40,16 @@ class DesktopScale : public ::testing::Test {
   static QStringList ScaleLookFaults(QWidget* shown, const QString& name) {
     return screens::ScaleFaults(shown) + screens::TextSizeFaults(shown) + screens::Shoot(shown, name, "en");
   }
+  // The network settings shown over the main window, their range read
+  // (none kept) and their custom ranges chosen.
+  static void ShowCustomSearch(NetworkSettingDialog& search, settings_test::FakeSettingsContext& ctx) {
+    ctx.config.isDefault = true;
+    search.setRequests(&ctx);
+    search.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&search));
+    settings_test::Answer(search.getRequestId(), 0);
+    search.findChild<QRadioButton*>("btnManual")->setChecked(true);
+  }
   Wardline window{nullptr};
 };
 
@@ -72,13 +82,8 @@ TEST_F(DesktopScale, TextsOfOneSizeInTheMainAndSettingsWindows) {
   EXPECT_EQ(settingsFaults, QStringList());
 
   settings_test::FakeSettingsContext ctx;
-  ctx.config.isDefault = true;
   NetworkSettingDialog search(&window);
-  search.setRequests(&ctx);
-  search.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&search));
-  settings_test::Answer(search.getRequestId(), 0);
-  search.findChild<QRadioButton*>("btnManual")->setChecked(true);
+  ASSERT_NO_FATAL_FAILURE(ShowCustomSearch(search, ctx));
   EXPECT_EQ(ScaleLookFaults(&search, "scale-networksearch"), QStringList());
 }
 
@@ -146,13 +151,8 @@ TEST_F(DesktopScale, FieldFramesReadWhereverTheFieldsLie) {
 // corners, the outermost pixels and the one inside them.
 TEST_F(DesktopScale, RangeEditorFramesOneLineWideWhereverTheyLie) {
   settings_test::FakeSettingsContext ctx;
-  ctx.config.isDefault = true;
   NetworkSettingDialog search(&window);
-  search.setRequests(&ctx);
-  search.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&search));
-  settings_test::Answer(search.getRequestId(), 0);
-  search.findChild<QRadioButton*>("btnManual")->setChecked(true);
+  ASSERT_NO_FATAL_FAILURE(ShowCustomSearch(search, ctx));
   QTest::mouseClick(search.findChild<QPushButton*>("btnIPSecAddMoreAddress"), Qt::LeftButton);
   const QList<HvInputIpLineEdit*> editors = search.findChildren<HvInputIpLineEdit*>();
   ASSERT_EQ(editors.size(), 4);  // two ranges
