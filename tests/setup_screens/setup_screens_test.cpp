@@ -4,8 +4,9 @@
 // modes and with every message it shows, and the uninstaller's question and progress pages (also in every
 // language of its own texts). Each page shown on the display is shot from it
 // under build/screens/ and must sit centred (on the screen, or on the page that
-// opened it), keep its controls inside, show its pictures and caption glyphs
-// and show every text whole and at least 4.5:1 against its ground. The progress
+// opened it), keep its controls inside, show its pictures and caption glyphs,
+// show every text whole and at least 4.5:1 against its ground and every frame
+// it draws on all four sides, one line wide. The progress
 // pages start their worker when shown, so they are drawn off screen
 // (QWidget::grab) in their states and checked the same way but for the
 // placement. The programs themselves open at the scale of the display, as
