@@ -43,6 +43,8 @@ QByteArray ControlChannel::Run(const QByteArray& line) {
   } else if (cmd == "quit") {
     QCoreApplication::quit();
     ok = true;
+  } else if (cmd == "environment") {
+    if (qEnvironmentVariableIsSet(arg.constData())) return "ok " + qgetenv(arg.constData());
   }
   return ok ? "ok" : "error";
 }

@@ -4,6 +4,9 @@
 //   send <text>           sends the text as one frame
 //   disconnect            drops the bridge connection without "close"
 //   quit                  ends the process
+//   environment <name>    "ok <value>" of the process's environment, "error" where unset
+//                         (what it was started with: its own environment is read
+//                         back from /proc no more once the engine has retitled it)
 // GUI-thread only.
 #pragma once
 #include <QLocalServer>

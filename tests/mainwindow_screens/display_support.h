@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <QStringList>
+#include <QWidget>
 #include <QTest>
 #include <QVector>
 #include <QX11Info>
@@ -96,6 +98,46 @@ inline QImage GrabFromDisplay(QWidget* window) {
                    frame.height())
       .toImage()
       .convertToFormat(QImage::Format_RGB32);
+}
+
+// The device pixels a control covers in its window's picture at that scale:
+// each edge of its place on the nearest pixel edge, halves up, as the display
+// rounds a widget's place.
+inline QRect DevicePlace(QWidget* control, qreal scale) {
+  const QPoint at = control->mapTo(control->window(), QPoint(0, 0));
+  return QRect(
+      QPoint(qRound(at.x() * scale), qRound(at.y() * scale)),
+      QPoint(qRound((at.x() + control->width()) * scale) - 1, qRound((at.y() + control->height()) * scale) - 1));
+}
+
+// The sides of a frame meant on the outermost device pixels of `place` in a
+// window's picture that are not `line` pixels of `colour` with another colour
+// inside them, each read along its length but for `corner` pixels at either
+// end (the corners' arcs): "top", "left" and so on, each with the count of
+// its pixels otherwise.
+inline QStringList MissingFrameSides(const QImage& picture, const QRect& place, int corner, const QColor& colour,
+                                     int line) {
+  const struct {
+    const char* side;
+    QPoint from, along, inwards;
+    int length;
+  } sides[] = {{"top", {place.left() + corner, place.top()}, {1, 0}, {0, 1}, place.width() - 2 * corner},
+               {"bottom", {place.left() + corner, place.bottom()}, {1, 0}, {0, -1}, place.width() - 2 * corner},
+               {"left", {place.left(), place.top() + corner}, {0, 1}, {1, 0}, place.height() - 2 * corner},
+               {"right", {place.right(), place.top() + corner}, {0, 1}, {-1, 0}, place.height() - 2 * corner}};
+  QStringList missing;
+  for (const auto& side : sides) {
+    int wrong = 0;
+    for (int i = 0; i < side.length; ++i) {
+      for (int k = 0; k <= line; ++k) {
+        const QPoint at = side.from + side.along * i + side.inwards * k;
+        const bool frame = picture.valid(at) && QColor(picture.pixel(at)).rgb() == colour.rgb();
+        if (frame != (k < line)) ++wrong;
+      }
+    }
+    if (wrong > 0) missing << QString("%1 (%2 pixels otherwise)").arg(side.side).arg(wrong);
+  }
+  return missing;
 }
 
 // The window manager (and compositing manager) of the desktop asked for, run

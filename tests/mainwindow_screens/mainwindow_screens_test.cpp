@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "display/DesktopScale.h"
 #include "mainwindow_screens/screens_support.h"
 #include "shell/QtLeakSuppressions.h"
 #include "shell/mainwindow/Wardline.h"
@@ -255,7 +256,7 @@ TEST(MainWindowTitleBar, ButtonsStandOutFromTheBarInEveryState) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   qunsetenv("DBUS_SESSION_BUS_ADDRESS");  // no desktop services on the virtual display
-  prepareProgramDisplay();                // the display's scale as the program takes it
+  display::prepareDesktopScale();         // the display's scale as the program takes it
   QApplication app(argc, argv);
   AppGlobals::instance().setApplication(&app);  // the translator is the application's child
   applyProgramLook(app);                        // the style sheet, font and style of the program

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
+
+#include <cmath>
 
 #include "mainwindow_screens/scale_support.h"
 #include "mainwindow_screens/screens_support.h"
@@ -18,6 +22,7 @@
 #include "shell/settings/NetworkSettingDialog.h"
 #include "shell/settings/SettingOptionWidget.h"
 #include "shell_settings/fake_settings_context.h"
+#include "widgets/HvInputIpLineEdit.h"
 #include "widgets/HvTitleStyleDialog.h"
 
 namespace {
@@ -34,6 +39,16 @@ class DesktopScale : public ::testing::Test {
   // What a person would find wrong with a window at this scale.
   static QStringList ScaleLookFaults(QWidget* shown, const QString& name) {
     return screens::ScaleFaults(shown) + screens::TextSizeFaults(shown) + screens::Shoot(shown, name, "en");
+  }
+  // The network settings shown over the main window, their range read
+  // (none kept) and their custom ranges chosen.
+  static void ShowCustomSearch(NetworkSettingDialog& search, settings_test::FakeSettingsContext& ctx) {
+    ctx.config.isDefault = true;
+    search.setRequests(&ctx);
+    search.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&search));
+    settings_test::Answer(search.getRequestId(), 0);
+    search.findChild<QRadioButton*>("btnManual")->setChecked(true);
   }
   Wardline window{nullptr};
 };
@@ -67,13 +82,8 @@ TEST_F(DesktopScale, TextsOfOneSizeInTheMainAndSettingsWindows) {
   EXPECT_EQ(settingsFaults, QStringList());
 
   settings_test::FakeSettingsContext ctx;
-  ctx.config.isDefault = true;
   NetworkSettingDialog search(&window);
-  search.setRequests(&ctx);
-  search.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&search));
-  settings_test::Answer(search.getRequestId(), 0);
-  search.findChild<QRadioButton*>("btnManual")->setChecked(true);
+  ASSERT_NO_FATAL_FAILURE(ShowCustomSearch(search, ctx));
   EXPECT_EQ(ScaleLookFaults(&search, "scale-networksearch"), QStringList());
 }
 
@@ -129,6 +139,50 @@ TEST_F(DesktopScale, FieldFramesReadWhereverTheFieldsLie) {
     }
     EXPECT_EQ(misread, QStringList());
   }
+}
+
+// The range editors of the network settings at the display's scale: each
+// side of every editor's frame is one line of device pixels wide (two at 200
+// %) in the frame's colour, whether the editor starts on a device pixel's edge
+// or partway into one (at 150 % the range's end editor starts halfway into
+// one, at 125 % the start editor a half and the second range's a quarter):
+// grey, and blue round the editor whose field has the focus. Read in the
+// dialog's own window as the display shows it, along each side between the
+// corners, the outermost pixels and the one inside them.
+TEST_F(DesktopScale, RangeEditorFramesOneLineWideWhereverTheyLie) {
+  settings_test::FakeSettingsContext ctx;
+  NetworkSettingDialog search(&window);
+  ASSERT_NO_FATAL_FAILURE(ShowCustomSearch(search, ctx));
+  QTest::mouseClick(search.findChild<QPushButton*>("btnIPSecAddMoreAddress"), Qt::LeftButton);
+  const QList<HvInputIpLineEdit*> editors = search.findChildren<HvInputIpLineEdit*>();
+  ASSERT_EQ(editors.size(), 4);  // two ranges
+  search.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&search));
+  QLineEdit* focused = editors.last()->octetField(1);
+  focused->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return focused->hasFocus(); }, 5000));
+  const QImage shot = screens::ShowSettled(&search).shot;  // settled before the window's own pixels are read
+  screens::SavePicture(shot, "scale-rangeframes", "en");
+  const QImage own = search.screen()->grabWindow(search.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal scale = search.devicePixelRatioF();
+  const int line = qMax(1, static_cast<int>(std::floor(scale + 1e-6)));
+  const int corner = static_cast<int>(std::ceil(3 * scale)) + 2;  // the frame's 3-pixel radius, and a margin
+  QStringList faults;
+  for (HvInputIpLineEdit* editor : editors) {
+    const QColor colour(editor == editors.last() ? "#0492eb" : "#9aa3ad");
+    const QRect place = screens::DevicePlace(editor, scale);
+    const QStringList missing = screens::MissingFrameSides(own, place, corner, colour, line);
+    if (!missing.isEmpty())
+      faults << QString("%1 at %2,%3 (device %4,%5): frame not %6 px of %7 on its sides: %8")
+                    .arg(editor->objectName())
+                    .arg(editor->mapTo(&search, QPoint(0, 0)).x())
+                    .arg(editor->mapTo(&search, QPoint(0, 0)).y())
+                    .arg(place.x())
+                    .arg(place.y())
+                    .arg(line)
+                    .arg(colour.name(), missing.join(", "));
+  }
+  EXPECT_EQ(faults, QStringList());
 }
 
 }  // namespace

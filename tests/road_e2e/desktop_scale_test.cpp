@@ -2,7 +2,13 @@
 // display the desktop's DPI, the X resource Xft.dpi, as a desktop at 125 % or
 // 150 % does; no scale variable): the main window opens at its default size at
 // that scale, centred, and draws at it, its own title bar and the page of the
-// browser inside it alike. Its screen is saved under build/screens/.
+// browser inside it alike. Its screen is saved under build/screens/. How the
+// program rounds that scale is its own and the browser's (drawn inside its
+// window): a program the desktop opens for it does not inherit it.
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+
 #include <cstdlib>
 
 #include "road_e2e/road_support.h"
@@ -37,6 +43,22 @@ int PageMarginLeft(const QRect& place, qreal scale) {
 // its first box this far from the page's left edge (the page's margin, CSS).
 constexpr int kPageTop = 40;
 constexpr int kPageMargin = 32;
+// The title bar's folder button (forms/Wardline.ui): its centre this far from
+// the window's right edge at 100 %.
+constexpr int kFolderButtonFromRight = 233;
+
+// The toolkit's variable for how it rounds a fractional scale.
+constexpr char kRounding[] = "QT_SCALE_FACTOR_ROUNDING_POLICY";
+
+// The browser stand-in's answer to one test command (its control channel).
+QByteArray AskBrowser(const QString& channel, const QByteArray& command) {
+  QLocalSocket browser;
+  browser.connectToServer(channel);
+  if (!browser.waitForConnected(10000)) return QByteArray();
+  browser.write(command + "\n");
+  if (!WaitForProgram([&] { return browser.canReadLine() || browser.waitForReadyRead(100); })) return QByteArray();
+  return browser.readLine().trimmed();
+}
 
 TEST_F(DesktopScaleRoad, TheWindowOpensAndDrawsAtTheDesktopsScale) {
   const qreal scale = DesktopScale();
@@ -69,6 +91,43 @@ TEST_F(DesktopScaleRoad, TheWindowOpensAndDrawsAtTheDesktopsScale) {
   const int margin = PageMarginLeft(place, scale);
   EXPECT_TRUE(near(margin, qRound(kPageMargin * scale)))
       << "the page's margin is " << margin << " pixels, at " << scale << " " << qRound(kPageMargin * scale);
+  ASSERT_TRUE(run->Terminate());
+}
+
+TEST_F(DesktopScaleRoad, TheDesktopsOpenerGetsNoRoundingOfOursTheBrowserDoes) {
+  const qreal scale = DesktopScale();
+  ASSERT_GT(scale, 1.0) << "the display carries no desktop scale";
+  // The desktop's opener is asked through xdg-open (the toolkit looks for it
+  // first, whatever the desktop); this one writes down its environment.
+  const QString bin = home_.Path("bin");
+  const QString record = home_.Path("opened-environment");
+  ASSERT_TRUE(QDir().mkpath(bin));
+  {
+    QFile opener(bin + "/xdg-open");
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(QString("#!/bin/sh\nenv > '%1.part'\nmv '%1.part' '%1'\n").arg(record).toUtf8());
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  home_.Env().insert("PATH", bin + ":" + home_.Env().value("PATH"));
+  home_.Env().remove("XDG_CURRENT_DESKTOP");
+  ASSERT_FALSE(home_.Env().contains(kRounding)) << "the run sets a rounding of its own";
+  ASSERT_TRUE(QDir().mkpath(home_.Path("Documents/Halvern/Omnel Config Tool")));  // the storage folder
+  OpenBrowserControl();
+  std::unique_ptr<WardlineRun> run;
+  qulonglong main = 0;
+  ASSERT_NO_FATAL_FAILURE(StartUntilPage(&run, &main));
+
+  // The browser, drawn inside the main window, takes the scale whole as the program does.
+  EXPECT_EQ(AskBrowser(home_.Path("browser-control"), QByteArray("environment ") + kRounding), "ok PassThrough");
+
+  // The folder button hands the storage folder to the desktop's opener.
+  Click(main, Geometry(main).width() - qRound(kFolderButtonFromRight * scale), qRound(kTitleButtonY * scale));
+  ASSERT_TRUE(WaitForProgram([&] { return QFile::exists(record); })) << home_.LogText().toStdString();
+  const QStringList opened = ReadText(record).split('\n');
+  ASSERT_FALSE(opened.filter(QRegularExpression("^PATH=" + QRegularExpression::escape(bin))).isEmpty());
+  EXPECT_TRUE(opened.filter(QRegularExpression(QString("^") + kRounding + "=")).isEmpty())
+      << opened.join('\n').toStdString();
   ASSERT_TRUE(run->Terminate());
 }
 

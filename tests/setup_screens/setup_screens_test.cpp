@@ -4,8 +4,9 @@
 // modes and with every message it shows, and the uninstaller's question and progress pages (also in every
 // language of its own texts). Each page shown on the display is shot from it
 // under build/screens/ and must sit centred (on the screen, or on the page that
-// opened it), keep its controls inside, show its pictures and caption glyphs
-// and show every text whole and at least 4.5:1 against its ground. The progress
+// opened it), keep its controls inside, show its pictures and caption glyphs,
+// show every text whole and at least 4.5:1 against its ground and every frame
+// it draws on all four sides, one line wide. The progress
 // pages start their worker when shown, so they are drawn off screen
 // (QWidget::grab) in their states and checked the same way but for the
 // placement. The programs themselves open at the scale of the display, as
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QScrollBar>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -31,9 +33,12 @@
 #include "Install/CInstallProgressDlg.h"
 #include "SetupKit/CHvButton.h"
 #include "SetupKit/CHvComboBox.h"
+#include "SetupKit/CHvEdit.h"
 #include "SetupKit/CHvHtmlView.h"
+#include "SetupKit/CHvIconButton.h"
 #include "SetupKit/CHvStatic.h"
 #include "SetupKit/CMsgDlg.h"
+#include "SetupKit/HvDraw.h"
 #include "SetupKit/InstallContext.h"
 #include "SetupKit/InstallSteps.h"
 #include "SetupKit/SetupDisplay.h"
@@ -44,6 +49,7 @@
 #include "Uninstall/CUninstallEnquireDlg.h"
 #include "Uninstall/CUninstallProgressDlg.h"
 #include "Uninstall/UninstallTexts.h"
+#include "display/DesktopScale.h"
 #include "mainwindow_screens/display_support.h"
 #include "shell/QtLeakSuppressions.h"
 #include "support/setup_sandbox.h"
@@ -153,6 +159,47 @@ QStringList MessageFaults(const setup::CMsgDlg* page, const QString& name) {
   return faults;
 }
 
+// Every frame the page draws (a field's frame, a button's outline in the state
+// it shows) shows its four sides in its colour, one line of device pixels wide
+// (two at 200 %) on the outermost device pixels of its control: read along
+// each side between its corners' arcs, in the picture of the page as drawn.
+QStringList FrameFaults(QWidget* page, const QImage& drawn, const QString& name) {
+  struct Frame {
+    QWidget* control;
+    uint32_t colour;
+    int radius;
+  };
+  QList<Frame> frames;
+  for (auto* frame : page->findChildren<setup::CRoundRectStatic*>()) {
+    if (frame->isVisibleTo(page)) frames.append({frame, frame->m_crBorder, frame->m_nRadius});
+  }
+  for (CHvButton* button : page->findChildren<CHvButton*>()) {
+    if (!button->isVisibleTo(page)) continue;
+    const auto* icon = qobject_cast<setup::CHvIconButton*>(button);
+    const bool outlined = icon != nullptr
+                              ? icon->m_bOutline
+                              : (button->m_nBorderStates & CHvButton::BorderBitOf(button->CurrentState())) != 0;
+    if (outlined) frames.append({button, button->m_crBorder, button->m_nRadius});
+  }
+  const qreal scale = page->devicePixelRatioF();
+  const int line = qMax(1, static_cast<int>(std::floor(scale + 1e-6)));
+  QStringList faults;
+  for (const Frame& f : frames) {
+    const int corner = static_cast<int>(std::ceil(qMin(f.radius, f.control->height() / 2) * scale)) + 2;
+    const QColor colour = setup::ColorFromRef(f.colour);
+    const QStringList missing =
+        screens::MissingFrameSides(drawn, screens::DevicePlace(f.control, scale), corner, colour, line);
+    if (!missing.isEmpty())
+      faults << QString("%1 %2@%3,%4 frame not %5 px of %6 on its sides: %7")
+                    .arg(name, f.control->metaObject()->className())
+                    .arg(f.control->x())
+                    .arg(f.control->y())
+                    .arg(line)
+                    .arg(colour.name(), missing.join(", "));
+  }
+  return faults;
+}
+
 // What a person would see wrong in a page, whether shown or drawn.
 QStringList PageFaults(QWidget* page, const QString& name) {
   QStringList faults;
@@ -210,7 +257,9 @@ QStringList ShownFaults(QWidget* page, const QString& name, const QString& langu
   const QPoint off = offset();
   if (qAbs(off.x()) > 2 || qAbs(off.y()) > 2)
     faults << QString("%1 not centred: off by (%2,%3)").arg(name).arg(off.x()).arg(off.y());
-  return faults + PageFaults(page, name);
+  // The page's own window as the display shows it, pixel for pixel.
+  const QImage window = page->screen()->grabWindow(page->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  return faults + PageFaults(page, name) + FrameFaults(page, window, name);
 }
 
 // The progress page's centred texts and button (the percentage, the step
@@ -239,8 +288,9 @@ QStringList CentreFaults(QWidget* page, const QString& name) {
 
 QStringList DrawnFaults(QWidget* page, const QString& name, const QString& language) {
   QDir().mkpath(SCREENSHOT_DIR);
-  page->grab().save(QString("%1/%2-%3-drawn-%4.png").arg(SCREENSHOT_DIR, name, language, screens::ScaleTag()));
-  return PageFaults(page, name);
+  const QImage drawn = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  drawn.save(QString("%1/%2-%3-drawn-%4.png").arg(SCREENSHOT_DIR, name, language, screens::ScaleTag()));
+  return PageFaults(page, name) + FrameFaults(page, drawn, name);
 }
 
 QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
@@ -331,6 +381,19 @@ TEST_P(SetupPages, InstallerOptionsAndStatement) {
   row = QRect(qRound(row.x() * listScale), qRound(row.y() * listScale), qRound(row.width() * listScale),
               qRound(row.height() * listScale));
   listShot.save(QString("%1/setup-options-list-%2-%3.png").arg(SCREENSHOT_DIR, language, screens::ScaleTag()));
+  // The rows fill the open list from its frame at the top to its frame at the
+  // foot: no band of the list's ground above the first row or below the last
+  // (where the list scrolls, its arrows take those places).
+  if (rows->verticalScrollBar()->maximum() == 0) {
+    QWidget* popup = rows->window();
+    const QRect shown(rows->viewport()->mapTo(popup, QPoint(0, 0)), rows->viewport()->size());
+    const int last = rows->model()->rowCount() - 1;
+    EXPECT_EQ(rows->visualRect(rows->model()->index(0, 0)).top(), 0);
+    EXPECT_EQ(rows->visualRect(rows->model()->index(last, 0)).bottom(), shown.height() - 1);
+    EXPECT_LE(shown.top(), 1) << "a band of " << shown.top() << " px above the first row";
+    EXPECT_GE(shown.bottom(), popup->height() - 2)
+        << "a band of " << popup->height() - 1 - shown.bottom() << " px below the last row";
+  }
   EXPECT_GE(TextContrast(listShot.copy(row)), 4.5) << pointed.data().toString().toStdString();
   list->hidePopup();
 
@@ -480,11 +543,6 @@ TEST(SetupPageLayout, LogoSitsAtOnePlaceOnEveryPage) {
   }
 }
 
-// Qt's rounding of the display's scale as the test was started with it: the
-// programs start without what this process's own display set-up added.
-constexpr char kScaleRoundingVariable[] = "QT_SCALE_FACTOR_ROUNDING_POLICY";
-const bool kRoundingGiven = qEnvironmentVariableIsSet(kScaleRoundingVariable);
-
 // The windows of the programs themselves, started as a user starts them: on
 // a display of 200 % (192 DPI) they cover twice their size in device pixels,
 // as the main program's windows do, and not the size of a 100 % display;
@@ -505,9 +563,6 @@ class SetupPrograms : public ::testing::Test {
   // none shows.
   QRect FirstPage(const QString& exe, const QStringList& args, const char* shot) {
     program_.setProcessChannelMode(QProcess::ForwardedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!kRoundingGiven) environment.remove(kScaleRoundingVariable);
-    program_.setProcessEnvironment(environment);
     program_.start(exe, args);
     if (!program_.waitForStarted()) return QRect();
     xcb_window_t found = 0;
@@ -624,7 +679,7 @@ TEST_F(SetupPrograms, UninstallerOpensAtTheScaleOfTheDisplay) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  setup::PrepareSetupDisplay();  // the pages as the programs show them
+  display::prepareDesktopScale();  // the pages as the programs show them
   QApplication app(argc, argv);
   screens::DesktopRun desktop;
   if (!desktop.start()) {

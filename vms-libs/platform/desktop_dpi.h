@@ -2,7 +2,7 @@
 // scale setting comes to (96 at 100 %, 120 at 125 %, 144 at 150 %), as the X
 // display of the session keeps it in its resource database (the resource
 // Xft.dpi, which the toolkit reads too). Asked before the toolkit opens the
-// display. desktop_dpi is thread-safe and caches nothing.
+// display. Thread-safe; caches nothing.
 #pragma once
 #include <cstddef>
 
@@ -13,20 +13,23 @@ namespace plat {
 int desktop_dpi();
 
 // The DPI a resource database's text (the root window's RESOURCE_MANAGER
-// property, `length` bytes, not terminated) sets, read as the toolkit reads it:
-// the last line "Xft.dpi:<tab><integer>" whose integer is whole; 0 when none
-// is, or when it is not above 0 (the toolkit then takes the display's physical
-// density instead).
+// property, `length` bytes, not terminated) sets, read as the toolkit (Qt
+// 5.15's X11 platform) reads it, so that the two agree on every text:
+// - each line (up to a line feed) that begins with "Xft.dpi:<tab>" gives a
+//   value or is passed over; the last line that gives one decides;
+// - its value is a decimal number with blanks around it (1.2e2, .5e3 and
+//   144.0 are numbers), rounded to the nearest integer, halves up (120.5 is
+//   121); a whole integer is read up to a NUL byte in it ("12<NUL>0" is 12);
+// - a value that is blanks alone, one that rounds to 0 or less or to 2^31 or
+//   more, or exactly "inf", "+inf", "-inf" or "nan" gives no DPI: it undoes
+//   a line before it;
+// - a line of no number (empty, letters, two numbers, 0x78, a NUL after
+//   anything but a whole integer) or of one beyond a double (1e400, 1e-400)
+//   is passed over: a line before it stands.
+// 0 when no DPI is given. Without one the toolkit takes the display's physical
+// density, but never less than 96 (a 77-DPI display gives 96), and draws at
+// that density / 96 rounded to a whole factor (a 192-DPI display at 200 %, a
+// 144-DPI one at 100 % with its texts sized at 144 DPI).
 int desktop_dpi_in_resources(const char* text, size_t length);
-
-// Where the desktop sets a DPI (125 %, 150 %), asks the toolkit to draw that
-// scale whole instead of rounding it to a whole factor (with texts sized in
-// points by the DPI beside the rest drawn at the rounded scale): through the
-// environment (QT_SCALE_FACTOR_ROUNDING_POLICY=PassThrough), so the programs
-// started from this one take the same scale. A density the display only
-// reports is left to the toolkit's rounding (a screen's 100 or 108 DPI is no
-// scale anyone chose); a rounding the user set stands. Before the toolkit
-// starts; not thread-safe (it changes the environment).
-void keep_desktop_scale_whole();
 
 }  // namespace plat

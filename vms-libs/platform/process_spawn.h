@@ -12,6 +12,10 @@ namespace plat {
 // argv: the program's arguments after its name, null-terminated (may be null).
 // HV_PLAT_OK with the child's pid, or HV_PLAT_FAILED when it cannot be started.
 int process_spawn(const char* program, const char* const* argv, const char* workdir, int32_t* pid);
+// As process_spawn, with the environment envp ("NAME=value" entries,
+// null-terminated) in place of this process's.
+int process_spawn_with_environment(const char* program, const char* const* argv, const char* workdir,
+                                   const char* const* envp, int32_t* pid);
 // Collects ended children without waiting (any pid when pid <= 0). Returns the
 // number collected.
 int process_reap(int32_t pid);

@@ -14,7 +14,12 @@ extern char** environ;
 namespace plat {
 
 int process_spawn(const char* program, const char* const* argv, const char* workdir, int32_t* pid) {
-  if (program == nullptr || program[0] == '\0' || pid == nullptr) return HV_PLAT_FAILED;
+  return process_spawn_with_environment(program, argv, workdir, environ, pid);
+}
+
+int process_spawn_with_environment(const char* program, const char* const* argv, const char* workdir,
+                                   const char* const* envp, int32_t* pid) {
+  if (program == nullptr || program[0] == '\0' || envp == nullptr || pid == nullptr) return HV_PLAT_FAILED;
   std::vector<char*> args;
   args.push_back(const_cast<char*>(program));
   for (const char* const* a = argv; a != nullptr && *a != nullptr; ++a) {
@@ -32,7 +37,7 @@ int process_spawn(const char* program, const char* const* argv, const char* work
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
   pid_t child = 0;
-  int rc = posix_spawn(&child, program, &actions, &attr, args.data(), environ);
+  int rc = posix_spawn(&child, program, &actions, &attr, args.data(), const_cast<char* const*>(envp));
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return HV_PLAT_FAILED;

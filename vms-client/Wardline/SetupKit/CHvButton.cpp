@@ -106,36 +106,30 @@ int CHvButton::BorderBitOf(int state) {
   }
 }
 
-void CHvButton::PaintParentBackground(QPainter& p) {
+void CHvButton::PaintParentBackground(ControlCanvas& canvas) {
   if (m_pParentBackground == nullptr || m_pParentBackground->isNull()) return;
-  PaintBackgroundUnder(p, *m_pParentBackground, this);
+  canvas.PaintBackground(*m_pParentBackground);
 }
 
 void CHvButton::paintEvent(QPaintEvent*) {
   const int state = CurrentState();
   const int w = width();
   const int h = height();
-  QPixmap canvas = DeviceCanvas(this);
-  canvas.fill(ColorFromRef(m_crBehind));
-  {
-    QPainter p(&canvas);
-    PaintParentBackground(p);
-    if (m_bFillShape) FillRoundRect(p, 0, 0, w - 1, h - 1, m_nRadius, m_crBack[state]);
-    if (m_bImageMode) {
-      const QImage& img = m_pImages[state];
-      if (!img.isNull()) p.drawImage((w - img.width() + 1) / 2, (h - img.height() + 1) / 2, img);
-    } else {
-      p.setFont(font());
-      p.setPen(ColorFromRef(m_crText[state]));
-      const int flags =
-          m_nTextFormat == 0 ? (Qt::AlignCenter | Qt::TextSingleLine | Qt::TextExpandTabs) : m_nTextFormat;
-      p.drawText(m_nTextFormat == 0 ? rect() : rect().adjusted(1, 0, 0, 0), flags, text());
-      if (m_bChecked && m_bSelectionBar) FillRoundRect(p, 10, h - 8, w - 20, 4, 0, Rgb(90, 126, 230));
-    }
-    if ((m_nBorderStates & BorderBitOf(state)) != 0) DrawRoundRectOutline(p, 0, 0, w, h, m_nRadius, m_crBorder);
+  ControlCanvas canvas(this, ColorFromRef(m_crBehind));
+  QPainter& p = canvas.painter();
+  PaintParentBackground(canvas);
+  if (m_bFillShape) FillRoundRect(p, 0, 0, w - 1, h - 1, m_nRadius, m_crBack[state]);
+  if (m_bImageMode) {
+    const QImage& img = m_pImages[state];
+    if (!img.isNull()) p.drawImage((w - img.width() + 1) / 2, (h - img.height() + 1) / 2, img);
+  } else {
+    p.setFont(font());
+    p.setPen(ColorFromRef(m_crText[state]));
+    const int flags = m_nTextFormat == 0 ? (Qt::AlignCenter | Qt::TextSingleLine | Qt::TextExpandTabs) : m_nTextFormat;
+    p.drawText(m_nTextFormat == 0 ? rect() : rect().adjusted(1, 0, 0, 0), flags, text());
+    if (m_bChecked && m_bSelectionBar) FillRoundRect(p, 10, h - 8, w - 20, 4, 0, Rgb(90, 126, 230));
   }
-  QPainter out(this);
-  out.drawPixmap(0, 0, canvas);
+  if ((m_nBorderStates & BorderBitOf(state)) != 0) DrawRoundRectOutline(p, 0, 0, w, h, m_nRadius, m_crBorder);
 }
 
 void CHvButton::enterEvent(QEvent* e) {

@@ -13,6 +13,8 @@
 
 namespace setup {
 
+class ControlCanvas;
+
 // State order of the colour and image tables.
 enum ButtonState { kStateDisabled = 0, kStateNormal = 1, kStatePressed = 2, kStateHover = 3 };
 // Border bits of m_nBorderStates, in their own order.
@@ -77,7 +79,7 @@ class CHvButton : public QAbstractButton {
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   // Paints the page background under the button, when the page gave one.
-  void PaintParentBackground(QPainter& p);
+  void PaintParentBackground(ControlCanvas& canvas);
 
  private:
   // The caption font of the style: face, height and underline flag.

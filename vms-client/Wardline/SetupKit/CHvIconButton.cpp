@@ -44,29 +44,24 @@ int CHvIconButton::IconState() const {
 
 void CHvIconButton::paintEvent(QPaintEvent*) {
   const int state = IconState();
-  QPixmap canvas = DeviceCanvas(this);
-  canvas.fill(ColorFromRef(m_crBack[state]));
-  {
-    QPainter p(&canvas);
-    PaintParentBackground(p);
-    const QImage& img = m_bChecked ? m_pCheckedImages[state] : m_pImages[state];
-    if (!img.isNull()) {
-      QPoint at = m_ptImage;
-      if (m_bCentreImage) {
-        int dx = m_sizeImageBox.width() - img.width();
-        int dy = m_sizeImageBox.height() - img.height();
-        at += QPoint(dx > 0 ? (dx + 1) / 2 + 1 : 0, dy > 0 ? (dy + 1) / 2 + 1 : 0);
-      }
-      p.drawImage(at, img);
+  ControlCanvas canvas(this, ColorFromRef(m_crBack[state]));
+  QPainter& p = canvas.painter();
+  PaintParentBackground(canvas);
+  const QImage& img = m_bChecked ? m_pCheckedImages[state] : m_pImages[state];
+  if (!img.isNull()) {
+    QPoint at = m_ptImage;
+    if (m_bCentreImage) {
+      int dx = m_sizeImageBox.width() - img.width();
+      int dy = m_sizeImageBox.height() - img.height();
+      at += QPoint(dx > 0 ? (dx + 1) / 2 + 1 : 0, dy > 0 ? (dy + 1) / 2 + 1 : 0);
     }
-    p.setFont(font());
-    p.setPen(ColorFromRef(m_crText[state]));
-    const int fh = qMax(1, qAbs(m_nFontHeight));
-    p.drawText(QRect(m_ptText.x(), m_ptText.y(), fh * text().size(), fh), Qt::TextSingleLine, text());
-    if (m_bOutline) DrawRoundRectOutline(p, 0, 0, width(), height(), m_nRadius, m_crBorder);
+    p.drawImage(at, img);
   }
-  QPainter out(this);
-  out.drawPixmap(0, 0, canvas);
+  p.setFont(font());
+  p.setPen(ColorFromRef(m_crText[state]));
+  const int fh = qMax(1, qAbs(m_nFontHeight));
+  p.drawText(QRect(m_ptText.x(), m_ptText.y(), fh * text().size(), fh), Qt::TextSingleLine, text());
+  if (m_bOutline) DrawRoundRectOutline(p, 0, 0, width(), height(), m_nRadius, m_crBorder);
 }
 
 }  // namespace setup

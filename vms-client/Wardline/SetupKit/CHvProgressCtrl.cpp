@@ -43,19 +43,13 @@ int CHvProgressCtrl::BarWidth() const {
 void CHvProgressCtrl::paintEvent(QPaintEvent*) {
   const int w = width();
   const int h = height();
-  QPixmap canvas = DeviceCanvas(this);
-  canvas.fill(ColorFromRef(m_crBack));
-  {
-    QPainter p(&canvas);
-    if (m_pParentBackground != nullptr && !m_pParentBackground->isNull())
-      PaintBackgroundUnder(p, *m_pParentBackground, this);
-    FillRoundRect(p, 0, 0, w - 1, h - 1, h / 2, m_crTrack);
-    if (m_bBorder) DrawRoundRectOutline(p, 0, 0, w + 1, h + 1, h / 2, m_crBorder);
-    const int bar = BarWidth();
-    if (bar > 0) FillRoundRect(p, 0, 0, bar - 1, h - 1, h / 2, m_crBar);
-  }
-  QPainter out(this);
-  out.drawPixmap(0, 0, canvas);
+  ControlCanvas canvas(this, ColorFromRef(m_crBack));
+  QPainter& p = canvas.painter();
+  if (m_pParentBackground != nullptr && !m_pParentBackground->isNull()) canvas.PaintBackground(*m_pParentBackground);
+  FillRoundRect(p, 0, 0, w - 1, h - 1, h / 2, m_crTrack);
+  if (m_bBorder) DrawRoundRectOutline(p, 0, 0, w + 1, h + 1, h / 2, m_crBorder);
+  const int bar = BarWidth();
+  if (bar > 0) FillRoundRect(p, 0, 0, bar - 1, h - 1, h / 2, m_crBar);
 }
 
 }  // namespace setup

@@ -59,17 +59,14 @@ void CHvScrollBar::resizeEvent(QResizeEvent* e) {
 }
 
 void CHvScrollBar::paintEvent(QPaintEvent*) {
-  QPixmap canvas = DeviceCanvas(this);
-  canvas.fill(ColorFromRef(m_crBack));
+  ControlCanvas canvas(this, ColorFromRef(m_crBack));
   if (m_bActive) {
-    QPainter p(&canvas);
+    QPainter& p = canvas.painter();
     int t = ThumbStart(m_bDragging ? m_nTrackPos : m_nPos);
     QRect r = m_bHorizontal ? QRect(t, 0, m_nThumbLength, m_nThickness) : QRect(0, t, m_nThickness, m_nThumbLength);
     FillRoundRect(p, r.x(), r.y(), r.width(), r.height(), m_nRadius, m_crThumb);
     if (m_bThumbBorder) DrawRoundRectOutline(p, r.x(), r.y(), r.width(), r.height(), m_nRadius, m_crThumbBorder);
   }
-  QPainter out(this);
-  out.drawPixmap(0, 0, canvas);
 }
 
 }  // namespace setup

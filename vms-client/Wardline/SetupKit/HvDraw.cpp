@@ -1,10 +1,11 @@
 #include "SetupKit/HvDraw.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QVariant>
 #include <QWidget>
+
+#include "display/DevicePixels.h"
 
 namespace setup {
 
@@ -16,49 +17,20 @@ int ClampRadius(int radius, int h) { return 2 * radius > h ? h / 2 : radius; }
 
 void Fill(QPainter& p, int x, int y, int w, int h, int r, const QColor& c) {
   r = ClampRadius(r, h);
-  if (r <= 0) {
-    // Square corners: the bands' one-pixel overlap (which closes the seams
-    // between bands and pies) would only widen the shape.
-    p.fillRect(x, y, w, h, c);
-    return;
-  }
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(Qt::NoPen);
-  p.setBrush(c);
-  // Three bands and four quarter pies, as the shape is built everywhere in the kit.
-  p.fillRect(x, y + r - 1, r, h - 2 * r + 2, c);
-  p.fillRect(x + r - 1, y, w - 2 * r + 2, h, c);
-  p.fillRect(x + w - r, y + r - 1, r, h - 2 * r + 2, c);
-  const int d = 2 * r;
-  p.drawPie(x, y, d, d, 90 * 16, 90 * 16);
-  p.drawPie(x + w - d, y, d, d, 0, 90 * 16);
-  p.drawPie(x + w - d, y + h - d, d, d, 270 * 16, 90 * 16);
-  p.drawPie(x, y + h - d, d, d, 180 * 16, 90 * 16);
-  p.restore();
+  // On the device's own pixels, up to a device line short of the end of the
+  // logical pixel after the shape: one pixel short at 100 % and 200 % as the
+  // kit's shapes are drawn (a button's face up to its outline), and at 125 %
+  // as far as the outline's first device pixel, with no band of what lies
+  // behind between the two.
+  const QRect reach = display::devicePixels(p, QRectF(x, y, w + 1, h + 1));
+  const int line = display::deviceLineWidth(p);
+  display::fillDevicePixels(p, reach.adjusted(0, 0, -line, -line), r, c);
 }
 
 void Outline(QPainter& p, int x, int y, int w, int h, int r, const QColor& c) {
-  r = ClampRadius(r, h);
-  const int right = x + w - 1;
-  const int bottom = y + h - 1;
-  const int d = 2 * r + 1;
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(QPen(c, 1));
-  p.setBrush(Qt::NoBrush);
-  if (r > 0) {
-    p.drawArc(x, y, d, d, 90 * 16, 90 * 16);
-    p.drawArc(right - d, y, d, d, 0, 90 * 16);
-    p.drawArc(right - d, bottom - d, d, d, 270 * 16, 90 * 16);
-    p.drawArc(x, bottom - d, d, d, 180 * 16, 90 * 16);
-  }
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.drawLine(x + r + 1, y, right - r - 1, y);
-  p.drawLine(x + r + 1, bottom, right - r - 1, bottom);
-  p.drawLine(x, y + r + 1, x, bottom - r - 1);
-  p.drawLine(right, y + r + 1, right, bottom - r - 1);
-  p.restore();
+  // On the device's own pixels: a line a logical pixel wide at x = 0 would lie
+  // partly before the control's first device pixel at 125 % and be cut away.
+  display::drawDeviceFrame(p, QRectF(x, y, w, h), ClampRadius(r, h), c);
 }
 
 }  // namespace
@@ -99,17 +71,31 @@ QWidget* FindControl(const QWidget* parent, int id) {
   return nullptr;
 }
 
-QPixmap DeviceCanvas(const QWidget* w) {
-  const qreal dpr = w->devicePixelRatioF();
-  QPixmap canvas(w->size() * dpr);
-  canvas.setDevicePixelRatio(dpr);
-  return canvas;
+void PaintBackgroundUnder(QPainter& p, const QPixmap& background, const QWidget* w) {
+  const QRect under = display::devicePixels(p, QRectF(w->rect()));
+  display::copyPixels(p, background, under, under.topLeft());
 }
 
-void PaintBackgroundUnder(QPainter& p, const QPixmap& background, const QWidget* w) {
-  const qreal dpr = background.devicePixelRatioF();
-  p.drawPixmap(QRectF(0, 0, w->width(), w->height()), background,
-               QRectF(w->x() * dpr, w->y() * dpr, w->width() * dpr, w->height() * dpr));
+ControlCanvas::ControlCanvas(QWidget* w, const QColor& ground) : out_(w) {
+  device_ = display::devicePixels(out_, QRectF(w->rect()));
+  const qreal scale = out_.deviceTransform().m11();
+  pixmap_ = QPixmap(device_.size());
+  pixmap_.setDevicePixelRatio(scale);
+  pixmap_.fill(ground);
+  painter_.begin(&pixmap_);
+  // The control's origin lies where it lies on the display: as far into the
+  // canvas's first pixel as into the display's.
+  const QPointF origin = out_.deviceTransform().map(QPointF(0, 0)) - QPointF(device_.topLeft());
+  painter_.translate(origin / scale);
+}
+
+ControlCanvas::~ControlCanvas() {
+  painter_.end();
+  display::copyPixels(out_, pixmap_, QRect(QPoint(0, 0), device_.size()), device_.topLeft());
+}
+
+void ControlCanvas::PaintBackground(const QPixmap& background) {
+  display::copyPixels(painter_, background, device_, QPoint(0, 0));
 }
 
 }  // namespace setup

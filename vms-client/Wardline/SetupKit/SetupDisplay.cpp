@@ -5,7 +5,7 @@
 #include <QScreen>
 
 #include "SetupKit/CMainDlg.h"
-#include "platform/desktop_dpi.h"
+#include "display/DesktopScale.h"
 
 namespace setup {
 
@@ -13,14 +13,6 @@ namespace {
 // Qt's global factor, multiplied into the scale it takes from the display.
 constexpr char kScaleFactorVariable[] = "QT_SCALE_FACTOR";
 }  // namespace
-
-void PrepareSetupDisplay() {
-  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-  QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
-  // A scale the desktop sets (125 %, 150 %) drawn as it is; the main program
-  // this one starts takes it alike.
-  plat::keep_desktop_scale_whole();
-}
 
 qreal FittingScale(QSize page, qreal scale, QSize area) {
   if (page.isEmpty() || area.isEmpty()) return scale;
@@ -31,7 +23,7 @@ qreal FittingScale(QSize page, qreal scale, QSize area) {
 }
 
 SetupApplication::SetupApplication(int argc, char** argv) : given_(argv, argv + argc) {
-  PrepareSetupDisplay();
+  display::prepareDesktopScale();
   Open();
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;

@@ -12,21 +12,17 @@ class QApplication;
 
 namespace setup {
 
-// High-DPI scaling on, text sizes at 96 DPI, a scale the desktop sets taken
-// whole (not rounded): the main program's start sets the same. Before the
-// application object exists.
-void PrepareSetupDisplay();
-
 // The scale a page of `page` logical pixels is shown at on a display of
 // `scale` whose available area is `area` device pixels: the display's own
 // where the whole page fits in it, else the largest at which it does, but
 // never below 100 % for that.
 qreal FittingScale(QSize page, qreal scale, QSize area);
 
-// The application object of a setup program, opened with PrepareSetupDisplay's
-// settings. The scale is one number for every page: the display's, or where
-// the full-size page (820 x 570, 1640 x 1140 device pixels at 200 %) would not
-// fit the primary screen's available area, the fitting one.
+// The application object of a setup program, opened with the display settings
+// the main program takes too (display::prepareDesktopScale). The scale is one
+// number for every page: the display's, or where the full-size page (820 x
+// 570, 1640 x 1140 device pixels at 200 %) would not fit the primary screen's
+// available area, the fitting one.
 class SetupApplication {
  public:
   SetupApplication(int argc, char** argv);

@@ -8,16 +8,26 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+
+#include "display/DevicePixels.h"
 
 namespace {
 
 const char kOctetPattern[] = "([0-9]|[1-9][0-9]|1[0-9][0-9]|2[0-4][0-9]|25[0-5])";
 const char kAddressPattern[] =
     "\\A\\b(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\b\\z";
-const char kBlurredStyle[] = "HvInputIpLineEdit{border:1px solid #9aa3ad;border-radius:3px;} QLineEdit{color:#FFFFFF;}";
-const char kFocusedStyle[] = "HvInputIpLineEdit{border:1px solid #0492EB;border-radius:3px;} QLineEdit{color:#FFFFFF;}";
+// The frame's room is the style's (a border of one pixel); the frame itself is
+// drawn by the editor on the display's own pixels, grey and blue while a field
+// has the focus. Drawn by the style, a one-pixel border of an editor that
+// starts halfway into a device pixel (the range's end editor at 150 %) is
+// blended over two of them, twice as wide as the start editor's.
+const char kStyle[] = "HvInputIpLineEdit{border:1px solid transparent;border-radius:3px;} QLineEdit{color:#FFFFFF;}";
+const QColor kBlurredFrame(0x9a, 0xa3, 0xad);
+const QColor kFocusedFrame(0x04, 0x92, 0xEB);
+constexpr qreal kFrameRadius = 3;
 constexpr int kLast = 3;
 
 }  // namespace
@@ -47,8 +57,16 @@ HvInputIpLineEdit::HvInputIpLineEdit(QWidget* parent) : QLineEdit(parent) {
     }
   }
   setReadOnly(true);
-  setStyleSheet(QString::fromLatin1(kBlurredStyle));
+  setStyleSheet(QString::fromLatin1(kStyle));
 }
+
+void HvInputIpLineEdit::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  QPainter p(this);
+  display::drawDeviceFrame(p, QRectF(rect()), kFrameRadius, frameColour());
+}
+
+QColor HvInputIpLineEdit::frameColour() const { return fieldFocused_ ? kFocusedFrame : kBlurredFrame; }
 
 bool HvInputIpLineEdit::isIpAddressText(const QString& text) {
   static const QRegularExpression pattern(QString::fromLatin1(kAddressPattern));
@@ -190,10 +208,9 @@ bool HvInputIpLineEdit::eventFilter(QObject* watched, QEvent* event) {
       return false;
     }
     case QEvent::FocusIn:
-      setStyleSheet(QString::fromLatin1(kFocusedStyle));
-      return false;
     case QEvent::FocusOut:
-      setStyleSheet(QString::fromLatin1(kBlurredStyle));
+      fieldFocused_ = event->type() == QEvent::FocusIn;
+      update();
       return false;
     default:
       return false;

@@ -2,6 +2,7 @@
 // IPv4 address editor: a read-only line edit hosting four octet fields with dots between
 // them; typing moves the focus between the fields the way an address is typed. The address
 // reads MSB-first (first octet in the top byte). Owns its fields. GUI thread only.
+#include <QColor>
 #include <QLineEdit>
 #include <QtGlobal>
 
@@ -38,12 +39,16 @@ class HvInputIpLineEdit : public QLineEdit {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   QString joinedText() const;
   void setFields(const QStringList& parts);
   void focusField(int index, int cursor, bool selectAll);
   bool filterKey(int f, QKeyEvent* key);
+  // Blue while one of the fields has the focus, grey otherwise.
+  QColor frameColour() const;
 
   QLineEdit* m_fields[4] = {};
+  bool fieldFocused_ = false;
 };

@@ -1,7 +1,6 @@
 #include "shell/bridge/WebSocketConnectWidget.h"
 
 #include <QDesktopServices>
-#include <QSslCertificate>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,9 +8,7 @@
 #include <QWebSocket>
 
 #include "shell/bridge/BridgeFrames.h"
-#include "shell/bridge/IPCAppVMSPushClientManager.h"
 #include "shell/bridge/IPCWebSocketClinet.h"
-#include "shell/bridge/LocalStatusToken.h"
 #include "shell/startup/AppGlobals.h"
 #include "util/hvwlog.h"
 
@@ -46,11 +43,6 @@ WebSocketConnectWidget::WebSocketConnectWidget(IPCWebSocketClinet* client, const
   });
 }
 
-WebSocketConnectWidget::WebSocketConnectWidget(QObject* parent)
-    : WebSocketConnectWidget(IPCAppVMSPushClientManager::instance()->client(), QString(), parent) {
-  from_program_folder_ = true;
-}
-
 void WebSocketConnectWidget::setBackEnd(const QString& host, quint16 port) {
   host_ = host;
   port_ = port;
@@ -70,11 +62,6 @@ void WebSocketConnectWidget::connectStatusSocket() {
   logged_out_ = false;
   if (client_->isConnected()) return;
   state_ = kConnecting;
-  if (from_program_folder_) {
-    // The back end writes both at its first start; read them when first needed.
-    if (token_.isEmpty()) token_ = readLocalStatusToken(programServerDir());
-    client_->setTrustedRoots(QSslCertificate::fromPath(programServerDir() + "/ca.pem"));
-  }
   QUrl url;
   url.setScheme("wss");
   url.setHost(host_);

@@ -32,10 +32,8 @@ class WebSocketConnectWidget : public QObject {
  public:
   enum State { kConnecting = 0, kConnectSent = 1, kSubscribed = 2, kLive = 3 };
 
+  // client: the push manager's client, its trusted roots set by the caller.
   WebSocketConnectWidget(IPCWebSocketClinet* client, const QString& statusToken, QObject* parent);
-  // The program's status client: the push manager's client, the status token and
-  // the back end's CA read from the program's server folder when connecting.
-  explicit WebSocketConnectWidget(QObject* parent);
 
   void setVmsId(const char* vmsId);
   void connectStatusSocket();
@@ -71,7 +69,6 @@ class WebSocketConnectWidget : public QObject {
   QString vms_id_;
   bool logged_out_ = false;
   QString token_;
-  bool from_program_folder_ = false;
   QString host_ = QStringLiteral("127.0.0.1");
   quint16 port_ = 8100;
   std::function<bool(const QUrl&)> url_opener_;

@@ -2,11 +2,25 @@
 
 #include <vector>
 
+#include "display/DesktopScale.h"
 #include "platform/process_end.h"
 #include "platform/process_spawn.h"
 #include "shell/process/ProcessLog.h"
 #include "shell/system/NativeWindowFinder.h"
 #include "util/hvwlog.h"
+
+namespace {
+
+// The texts as the null-terminated list of C strings a program start takes
+// (pointing into texts, which outlive it).
+std::vector<const char*> nullTerminated(const QList<QByteArray>& texts) {
+  std::vector<const char*> list;
+  for (const QByteArray& t : texts) list.push_back(t.constData());
+  list.push_back(nullptr);
+  return list;
+}
+
+}  // namespace
 
 BrowserProcess::BrowserProcess(const QString& h5Dir, QObject* parent) : QObject(parent), h5Dir_(h5Dir) {
   pollTimer_.setInterval(kPollMs);
@@ -23,12 +37,14 @@ bool BrowserProcess::spawn(bool searchNow) {
   QList<QByteArray> bytes;
   for (const QString& a : args_) bytes.append(a.toLocal8Bit());
   bytes.append("--hidden");
-  std::vector<const char*> argv;
-  for (const QByteArray& b : bytes) argv.push_back(b.constData());
-  argv.push_back(nullptr);
+  const std::vector<const char*> argv = nullTerminated(bytes);
+  // It draws inside the main window, so at the scale the main window takes.
+  QList<QByteArray> entries;
+  for (const QString& e : display::scaledChildEnvironment().toStringList()) entries.append(e.toLocal8Bit());
+  const std::vector<const char*> environment = nullTerminated(entries);
   int32_t pid = 0;
-  if (plat::process_spawn((h5Dir_ + "/cefclientbasic").toLocal8Bit().constData(), argv.data(),
-                          h5Dir_.toLocal8Bit().constData(), &pid) == 0) {
+  if (plat::process_spawn_with_environment((h5Dir_ + "/cefclientbasic").toLocal8Bit().constData(), argv.data(),
+                                           h5Dir_.toLocal8Bit().constData(), environment.data(), &pid) == 0) {
     pid_ = pid;
     hvwlog_print(kHvProcessLogModule, HVLOG_ERROR, "BrowserProcess:: browser started, pid %lld\n",
                  static_cast<long long>(pid));

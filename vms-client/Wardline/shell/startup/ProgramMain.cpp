@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/desktop_dpi.h"
+#include "display/DesktopScale.h"
 #include "platform/dir_safety.h"
 #include "shell/mainwindow/Wardline.h"
 #include "shell/splash/HvSplashScreen.h"
@@ -23,16 +23,6 @@
 #include "shell/system/SystemHelpers.h"
 #include "util/hvwlog.h"
 #include "widgets/HvWarningDialog.h"
-
-void prepareProgramDisplay() {
-  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-  QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
-  // Left to itself Qt rounds a scale the desktop sets through its DPI (125 %
-  // to 100 %) and sizes the texts given in points by that DPI: two sizes of
-  // text in one window. Taken whole, every text is at 96 DPI within it, and
-  // the browser the program starts (drawn inside the main window) takes it too.
-  plat::keep_desktop_scale_whole();
-}
 
 void applyProgramLook(QApplication& app) {
   QTranslator* translator = AppGlobals::instance().translator();
@@ -93,7 +83,7 @@ void showStartRefusal(HvSingleApplication& app, ShellContext* context, const She
 }  // namespace
 
 int HvProgramMain(int argc, char* argv[]) {
-  prepareProgramDisplay();
+  display::prepareDesktopScale();
   // Nothing of the program draws with OpenGL. Plain raster windows keep the
   // X platform from loading the GL driver (with the shader compiler it maps,
   // tens of milliseconds of relocations) at the first window, while the
