@@ -653,8 +653,11 @@ void LoopbackServer::Accept(int64_t now) {
   ConnPtr c(new Conn());
   c->link.fd = fd;
   c->seq = next_seq_++;
-  c->deadline_ms = now + kTotalDeadlineMs;
-  c->progress_ms = now;
+  // The connection's own time starts at its accept, not when this pass began:
+  // a pass may have waited idle for longer than a whole deadline.
+  const int64_t accepted_ms = NowMs();
+  c->deadline_ms = accepted_ms + kTotalDeadlineMs;
+  c->progress_ms = accepted_ms;
   if (ssl_ctx_ != nullptr) {
     c->link.ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
     BIO* bio = c->link.ssl != nullptr ? tls_new_socket_bio(fd) : nullptr;

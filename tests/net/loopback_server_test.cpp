@@ -446,6 +446,44 @@ TEST(LoopbackServer, AnIdleServerSleepsUntilAConnectionComes) {
   EXPECT_EQ(0, LoopbackTestThreadsNamed("loopback-"));
 }
 
+// A clock that moves without telling its watchers, as the system's own does
+// while the server sleeps; it counts its readings.
+class LoopbackTestSilentClock : public plat::ClockSource {
+ public:
+  int64_t MonotonicMs() override {
+    reads_++;
+    return ms_.load();
+  }
+  int64_t MonotonicUs() override { return ms_.load() * 1000; }
+  int64_t WallEpochMs() override { return 1700000000000LL; }
+  void MoveSilentlyMs(int64_t ms) { ms_ += ms; }
+  int Reads() const { return reads_.load(); }
+
+ private:
+  std::atomic<int64_t> ms_{1000000};
+  std::atomic<int> reads_{0};
+};
+
+// A connection's deadline counts from its accept: a server that slept idle
+// for longer than a whole deadline still answers the peer that woke it (its
+// deadline was once counted from before the sleep, and the peer was dropped
+// in its handshake).
+TEST(LoopbackServer, ADeadlineCountsFromTheAcceptNotFromBeforeAnIdleSleep) {
+  LoopbackTestSilentClock clock;
+  standin::LoopbackServer server;
+  server.SetClock(&clock);
+  server.SetHandler([](const std::string&) { return std::string(kOkReply); });
+  ASSERT_EQ(0, server.StartHttp());
+  // The loop has read its clock and sleeps until a peer comes.
+  ASSERT_TRUE(testsupport::WaitFor([&] { return clock.Reads() > 0; }));
+  clock.MoveSilentlyMs(standin::LoopbackServer::kTotalDeadlineMs + 5000);
+  HV_TCPCLIENT client;
+  ASSERT_EQ(0, client.Init("127.0.0.1", server.port()));
+  ASSERT_EQ(static_cast<int>(sizeof kGet - 1), LoopbackTestSend(client, kGet));
+  EXPECT_EQ(kOkReply, LoopbackTestReadAll(client));
+  server.Stop();
+}
+
 // A request longer than the bound is never read whole (it used to be read up
 // to the 2 GiB a Content-Length can name): the handler is not asked, the
 // client gets 413 and the close; a request within the bound is served.
