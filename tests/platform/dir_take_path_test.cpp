@@ -25,6 +25,7 @@
 
 #include "platform/dir_safety.h"
 #include "platform/result.h"
+#include "support/dir_verdict.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -457,15 +458,7 @@ TEST(PlatformDirTake, TheReasonSaysWhatIsWrongAndWhatToChange) {
   }
   for (const Cause& c : all) {
     SCOPED_TRACE(c.name);
-    plat::DirSafety found;
-    found.verdict = c.verdict;
-    found.owner = c.owner;
-    found.mode = c.mode;
-    found.user = 1000;
-    found.group = 1000;
-    found.group_why = c.group_why;
-    std::snprintf(found.folder, sizeof found.folder, "%s", c.folder);
-    std::snprintf(found.group_detail, sizeof found.group_detail, "%s", c.detail);
+    const plat::DirSafety found = testsupport::DirVerdict(c.verdict, c.folder, c.owner, c.mode, c.group_why, c.detail);
     char text[2048];
     EXPECT_STREQ(plat::dir_safety_explain(d, found, text, sizeof text), c.reason);
   }

@@ -16,6 +16,7 @@
 #include "platform/dir_safety.h"
 #include "resources/WardlineTranslator.h"
 #include "shell/startup/DataFolderNotice.h"
+#include "support/dir_verdict.h"
 #include "support/untracked_start.h"
 
 namespace {
@@ -45,16 +46,7 @@ struct NoticeCause {
 };
 
 plat::DirSafety NoticeVerdict(const NoticeCause& c) {
-  plat::DirSafety found;
-  found.verdict = c.verdict;
-  found.owner = c.owner;
-  found.mode = c.mode;
-  found.user = 1000;
-  found.group = 1000;
-  found.group_why = c.group_why;
-  std::snprintf(found.folder, sizeof found.folder, "%s", c.folder);
-  std::snprintf(found.group_detail, sizeof found.group_detail, "%s", c.detail);
-  return found;
+  return testsupport::DirVerdict(c.verdict, c.folder, c.owner, c.mode, c.group_why, c.detail);
 }
 
 std::vector<NoticeCause> NoticeCauses() {
