@@ -493,7 +493,6 @@ int IPCAppContext::TakeDataFolder() {
   plat::DirSafety found;
   const int taken = plat::dir_take_private_resolved(data_path_shown_, data_folder_, sizeof data_folder_, &found);
   if (taken == HV_PLAT_OK) return 0;
-  data_folder_[0] = '\0';
   RefuseStart(FolderRefusal("the data folder", data_path_shown_, taken, found), nullptr);
   return -1;
 }

@@ -11,7 +11,6 @@ namespace {
 using Key = IPCStringConstant;
 
 QString text(const char* key) { return IPCStringConstant::tr(key); }
-QString nativePath(const char* path) { return QDir::toNativeSeparators(QString::fromLocal8Bit(path)); }
 QString number(uint32_t value) { return QString::number(value); }
 
 // Why the write right of the folder's group reaches others than the user, as
@@ -56,6 +55,8 @@ QString groupClause(const plat::DirSafety& found) {
 }
 
 }  // namespace
+
+QString nativePath(const char* path) { return QDir::toNativeSeparators(QString::fromLocal8Bit(path)); }
 
 QString dataFolderRefusalText(const char* dataFolder, const plat::DirSafety& found) {
   const QString data = nativePath(dataFolder);

@@ -7,6 +7,9 @@
 
 #include "platform/dir_safety.h"
 
+// A path of the local file system as the start's notices show it.
+QString nativePath(const char* path);
+
 // The notice's text for the data folder dataFolder (its configured path)
 // refused with found.
 QString dataFolderRefusalText(const char* dataFolder, const plat::DirSafety& found);

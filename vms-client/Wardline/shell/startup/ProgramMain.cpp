@@ -1,6 +1,5 @@
 #include "shell/startup/ProgramMain.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
@@ -55,8 +54,6 @@ int runSecondInstance(HvSingleApplication& app, int argc) {
   if (argc > 1) return 0;  // the argument went to the first instance already
   return showStartNotice(app, IPCStringConstant::tr(IPCStringConstant::IPCAPP_APP_RUNNING));
 }
-
-QString nativePath(const char* path) { return QDir::toNativeSeparators(QString::fromLocal8Bit(path)); }
 
 // The data folder refused: the log gets the reason, the user the notice, both
 // naming the folder or the entry on its way at fault and what to change.
