@@ -285,7 +285,7 @@ TEST(cloud_simple_tasks_ConfigFiles, PathsInTheDataFolderAndRemovalTwice) {
   testsupport::TempDir data;
   testsupport::FolderTakingContext ctx;
   ASSERT_EQ(ctx.TakeDataFolderOf(data.path()), 0);
-  const std::string folder = std::filesystem::canonical(data.path()).string();
+  const std::string folder = data.Real();
   char router[256], multi[256];
   ASSERT_EQ(ctx.GetRouterConfigPath(router, sizeof router), 0);
   ASSERT_EQ(ctx.GetMultiVersionConfigPath(multi, sizeof multi), 0);

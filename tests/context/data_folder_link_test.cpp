@@ -60,7 +60,7 @@ class DataFolderAsTaken : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.ok());
-    base_ = linkfs::canonical(dir_.path()).string();
+    base_ = dir_.Real();
     user_ = base_ + "/V";
     decoy_ = base_ + "/D";
     link_ = base_ + "/lnk";

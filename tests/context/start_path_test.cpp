@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,11 +15,6 @@
 #include "support/temp_dir.h"
 
 namespace {
-
-std::string StartPathReal(const std::string& path) {
-  char real[PATH_MAX];
-  return realpath(path.c_str(), real) != nullptr ? real : "";
-}
 
 TEST(sdk_app_setup_StartPath, AnEntryInTheWayRefusesTheStartNamedWithWhatToChange) {
   constexpr uid_t kStartPathOther = 4321;
@@ -40,7 +33,7 @@ TEST(sdk_app_setup_StartPath, AnEntryInTheWayRefusesTheStartNamedWithWhatToChang
     SCOPED_TRACE(c.name);
     if (c.needs_chown && geteuid() != 0) continue;  // a link of another account (lchown) needs the superuser
     testsupport::TempDir dir;
-    const std::string base = StartPathReal(dir.path());
+    const std::string base = dir.Real();
     ASSERT_EQ(mkdir((base + "/own").c_str(), 0700), 0);
     ASSERT_TRUE(static_cast<bool>(std::ofstream(base + "/own/file") << "x"));
     ASSERT_EQ(mkdir((base + "/shared").c_str(), 0700), 0);

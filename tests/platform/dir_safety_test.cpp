@@ -12,10 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -280,9 +278,8 @@ class SafetyAccounts : public plat::SystemDirSafetySource {
 // another account, of another group.
 struct SafetyTree {
   explicit SafetyTree(mode_t top_mode) {
-    char real[PATH_MAX];
-    if (realpath(tmp.path().c_str(), real) == nullptr) return;
-    base = real;
+    base = tmp.Real();
+    if (base.empty()) return;
     top = base + "/top";
     struct stat st {};
     if (mkdir(top.c_str(), 0700) != 0 || chmod(top.c_str(), top_mode) != 0 || stat(top.c_str(), &st) != 0) return;

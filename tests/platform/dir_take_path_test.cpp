@@ -104,8 +104,8 @@ bool TakeLink(const std::string& target, const std::string& path, uid_t owner) {
 //   sys     0755, the superuser's, which the user may not write
 struct TakeTree {
   TakeTree() {
-    char real[PATH_MAX];
-    if (realpath(tmp.path().c_str(), real) == nullptr || chmod(real, 0755) != 0) return;
+    const std::string real = tmp.Real();
+    if (real.empty() || chmod(real.c_str(), 0755) != 0) return;
     base = real;
     ok = TakeFolder(Path("shared"), 01777, 0) && TakeFolder(Path("bob"), 0755, kTakeOther) &&
          TakeFolder(Path("closed"), 0700, kTakeOther) && TakeFolder(Path("alice"), 0700, kTakeUser) &&
@@ -307,9 +307,8 @@ TEST(PlatformDirTake, EverySpellingOfAPathIsTakenAsTheSystemTakesIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::TempDir tmp;
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(tmp.path().c_str(), real), nullptr);
-    const std::string base = real;
+    const std::string base = tmp.Real();
+    ASSERT_FALSE(base.empty());
     ASSERT_EQ(mkdir((base + "/v").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((base + "/v/sub").c_str(), 0700), 0);
     ASSERT_EQ(symlink((base + "/v/sub").c_str(), (base + "/lnk").c_str()), 0);
@@ -323,17 +322,17 @@ TEST(PlatformDirTake, EverySpellingOfAPathIsTakenAsTheSystemTakesIt) {
   }
   // A relative path starts from the working folder.
   testsupport::TempDir tmp;
-  char real[PATH_MAX];
-  ASSERT_NE(realpath(tmp.path().c_str(), real), nullptr);
+  const std::string real = tmp.Real();
+  ASSERT_FALSE(real.empty());
   char was[PATH_MAX];
   ASSERT_NE(getcwd(was, sizeof was), nullptr);
-  ASSERT_EQ(chdir(real), 0);
+  ASSERT_EQ(chdir(real.c_str()), 0);
   const std::string here = takefs::path(real).filename().string();
   const TakeOutcome out = TakeNow("./nx/../../" + here + "//data");
   ASSERT_EQ(chdir(was), 0);
   EXPECT_EQ(out.r, HV_PLAT_OK) << out.why;
-  EXPECT_EQ(out.resolved, std::string(real) + "/data");
-  EXPECT_FALSE(takefs::exists(std::string(real) + "/nx"));
+  EXPECT_EQ(out.resolved, real + "/data");
+  EXPECT_FALSE(takefs::exists(real + "/nx"));
 }
 
 // The reason a verdict gives, from its cause: the folder at fault, whose it is

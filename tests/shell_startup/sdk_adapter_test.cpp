@@ -4,7 +4,6 @@
 // -1 instead of a silent 0.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -85,7 +84,7 @@ TEST_F(SdkAdapter, PathsAreTheContextsOwn) {
   EXPECT_STREQ(adapter_->GetDataPath(), "");
   ASSERT_EQ(adapter_->StartApp(nullptr, 1, 0), 0);
   EXPECT_EQ(adapter_->GetDataPath(), ctx().GetDataPath());
-  EXPECT_EQ(std::string(adapter_->GetDataPath()), std::filesystem::canonical(data_.path()).string());
+  EXPECT_EQ(std::string(adapter_->GetDataPath()), data_.Real());
   EXPECT_EQ(adapter_->StopApp(nullptr, 1), 0);
 }
 

@@ -52,7 +52,7 @@ TEST(ShellSession, LocalBackendRootsComeOnlyFromRegularFilesUnderTheCap) {
 
 TEST(ShellSession, ALinkTurnedDuringTheTakeLeadsNothingOfTheSessionThere) {
   TempDir dir;
-  const std::string base = std::filesystem::canonical(dir.path()).string();
+  const std::string base = dir.Real();
   // The data home's "Halvern" is a link of the user's own to V; D is a decoy
   // with a data folder of its own.
   const std::string user = base + "/V";

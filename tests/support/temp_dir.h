@@ -30,6 +30,13 @@ class TempDir {
   bool ok() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
   std::string Sub(const std::string& rel) const { return path_ + "/" + rel; }
+  // The path with every link on it resolved ($TMPDIR may run through one), as
+  // a check of resolved paths needs it; "" when it cannot be had.
+  std::string Real() const {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(path_, ec);
+    return ec ? std::string() : real.string();
+  }
 
  private:
   std::string path_;
