@@ -100,13 +100,8 @@ class DataFolderAsTaken : public ::testing::Test {
   }
   // The watch sees an access through the link: an open and a read of the
   // decoy's device database by its linked path.
-  static void ProveTheWatch(testsupport::TreeWatch* watch, const std::string& through_link) {
-    ASSERT_TRUE(watch->ok());
-    ASSERT_EQ(LinkedRead(through_link), "decoy dev.db");
-    const std::vector<std::string> seen = watch->Events();
-    bool opened = false;
-    for (const std::string& e : seen) opened |= e.find("/data/dev.db: open") != std::string::npos;
-    ASSERT_TRUE(opened) << ::testing::PrintToString(seen);
+  void ProveTheWatch(testsupport::TreeWatch* watch) const {
+    testsupport::ProveTheWatch(watch, data_path_ + "/dev.db", "decoy dev.db", "/data/dev.db");
   }
 
   testsupport::TempDir dir_;
@@ -131,7 +126,7 @@ TEST_F(DataFolderAsTaken, ALinkPointedElsewhereAfterTheStartLeadsNothingOfTheCon
 
   ASSERT_TRUE(testsupport::RepointLink(link_, decoy_));
   testsupport::TreeWatch watch(decoy_);
-  ASSERT_NO_FATAL_FAILURE(ProveTheWatch(&watch, data_path_ + "/dev.db"));
+  ASSERT_NO_FATAL_FAILURE(ProveTheWatch(&watch));
 
   // Pictures: covers cleared, device and preset pictures named and their
   // folders made, a preset's picture removed, a snapshot named.
@@ -209,7 +204,7 @@ TEST_F(DataFolderAsTaken, ALinkTurnedDuringTheTakeLeadsNothingOfTheStartThere) {
   EXPECT_EQ(watch.Events(), std::vector<std::string>());
   // The watch saw nothing because nothing went there, not because it saw
   // nothing at all.
-  ASSERT_NO_FATAL_FAILURE(ProveTheWatch(&watch, data_path_ + "/dev.db"));
+  ASSERT_NO_FATAL_FAILURE(ProveTheWatch(&watch));
   ExpectDecoyUntouched();
   ExpectUserStores();
   EXPECT_FALSE(linkfs::exists(user_ + "/data/cover/7_0.jpg"));

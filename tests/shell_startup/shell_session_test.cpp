@@ -88,11 +88,8 @@ TEST(ShellSession, ALinkTurnedDuringTheTakeLeadsNothingOfTheSessionThere) {
   EXPECT_EQ(session.settings().Get("server.vms.host"), "127.0.0.1");
   EXPECT_EQ(watch.Events(), std::vector<std::string>());
   // The watch sees an access through the link, now that it leads to D.
-  std::ifstream through(link + tail + "/deployment.ini");
-  std::string line;
-  std::getline(through, line);
-  EXPECT_EQ(line, "server.vms.host = 192.0.2.66");
-  EXPECT_FALSE(watch.Events().empty());
+  EXPECT_NO_FATAL_FAILURE(
+      testsupport::ProveTheWatch(&watch, link + tail + "/deployment.ini", "server.vms.host = 192.0.2.66\n"));
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 // an event before the call that caused it returns, so what a finished call did
 // is in Events(). One thread; Linux only.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <system_error>
@@ -85,5 +89,26 @@ class TreeWatch {
   bool ok_ = false;
   std::map<int, std::string> folders_;
 };
+
+// A watch that saw nothing proves something only if it could have seen it:
+// the file at through_link, a path that leads into the watched tree by a link,
+// holds text, and reading it is an event of the watch; with opened given, an
+// open of a path ending in it (as "/data/dev.db"). Fatal failures: call under
+// ASSERT_NO_FATAL_FAILURE.
+inline void ProveTheWatch(TreeWatch* watch, const std::string& through_link, const std::string& text,
+                          const std::string& opened = "") {
+  ASSERT_TRUE(watch->ok());
+  std::string read;
+  {
+    // Closed before the events are taken: its close is one of them.
+    std::ifstream in(through_link, std::ios::binary);
+    read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_EQ(read, text);
+  const std::vector<std::string> seen = watch->Events();
+  bool opened_seen = opened.empty() && !seen.empty();
+  for (const std::string& e : seen) opened_seen |= !opened.empty() && e.find(opened + ": open") != std::string::npos;
+  ASSERT_TRUE(opened_seen) << ::testing::PrintToString(seen);
+}
 
 }  // namespace testsupport
