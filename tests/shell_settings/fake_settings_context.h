@@ -10,20 +10,12 @@
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/ShellContext.h"
 #include "util/bounded_copy.h"
-#include "support/untracked_start.h"
+#include "support/test_application.h"
 #include "widgets/HvToastDialog.h"
 
 namespace settings_test {
 
-inline void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "shell_settings_tests";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    testsupport::UntrackedStart([] { return new QApplication(argc, argv); });
-  }
-}
+inline void EnsureApp() { testsupport::EnsureTestApplication("shell_settings_tests"); }
 
 // Ends every toast shown or queued, so the next one shows at once.
 inline void DrainToasts() {

@@ -2,7 +2,6 @@
 // a silent sender holds nothing up, an over-long one is dropped.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -13,16 +12,9 @@
 
 #include "shell/startup/LocalArgumentReader.h"
 #include "support/temp_dir.h"
+#include "support/test_application.h"
 
 namespace {
-
-void ReaderApp() {
-  static int argc = 1;
-  static char name[] = "shell_startup_tests";
-  static char* argv[] = {name, nullptr};
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-}
 
 bool Spin(const std::function<bool()>& done) {
   QElapsedTimer t;
@@ -44,7 +36,7 @@ struct Outcome {
 class ReaderServer {
  public:
   explicit ReaderServer(int wait_ms) : wait_ms_(wait_ms) {
-    ReaderApp();
+    testsupport::EnsureTestApplication("shell_startup_tests");
     path_ = QString::fromStdString(dir_.Sub("server"));
     server_.listen(path_);
     QObject::connect(&server_, &QLocalServer::newConnection, [this]() {

@@ -5,7 +5,6 @@
 // words; other languages show the English notice.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QRegularExpression>
 #include <QString>
 
@@ -17,19 +16,9 @@
 #include "resources/WardlineTranslator.h"
 #include "shell/startup/DataFolderNotice.h"
 #include "support/dir_verdict.h"
-#include "support/untracked_start.h"
+#include "support/test_application.h"
 
 namespace {
-
-void NoticeApp() {
-  static int argc = 1;
-  static char name[] = "shell_startup_tests";
-  static char* argv[] = {name, nullptr};
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (QApplication::instance() == nullptr) {
-    testsupport::UntrackedStart([] { return new QApplication(argc, argv); });
-  }
-}
 
 constexpr char kNoticeData[] = "/home/u/data/";
 
@@ -330,7 +319,7 @@ std::vector<NoticeCause> NoticeCauses() {
 }
 
 TEST(DataFolderNotice, SaysWhatTheLogSaysInEveryTranslatedLanguage) {
-  NoticeApp();
+  testsupport::EnsureTestApplication("shell_startup_tests");
   WardlineTranslator translator;
   const std::vector<NoticeCause> causes = NoticeCauses();
   ASSERT_TRUE(translator.install("en"));

@@ -1,7 +1,6 @@
 // The event bus: what reaches the GUI receivers from the context's queues.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,7 +9,7 @@
 
 #include "shell/QtLeakSuppressions.h"
 #include "shell/bus/IPCQtEventBus.h"
-#include "support/untracked_start.h"
+#include "support/test_application.h"
 
 namespace {
 
@@ -24,22 +23,10 @@ class Receiver : public QObject {
   void slotFull(HVMESSAGE msg) { full_ids.push_back(static_cast<int>(msg.id)); }
 };
 
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "shell_startup_tests";
-  static char* argv[] = {name, nullptr};
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app =
-      QApplication::instance() != nullptr
-          ? static_cast<QApplication*>(QApplication::instance())
-          : testsupport::UntrackedStart([] { return new QApplication(argc, argv); });
-  return app;
-}
-
 class EventBusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    testsupport::EnsureTestApplication("shell_startup_tests");
     for (int i = 0; i < 10; ++i) {
       msgq_init(1, 1, 256, (i == 2 || i == 7 || i == 9) ? 512 : 64, &queues_[i]);
       msgq_registry_put(&queues_[i], i, &registry_);
