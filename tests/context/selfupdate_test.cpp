@@ -358,32 +358,30 @@ TEST_F(SelfUpdate, selfupdate_UntrustedCertificateFailsWithTheClientsCode) {
 }
 
 TEST_F(SelfUpdate, selfupdate_TheDataFolderIsNeverTheTargetWhoeverAsks) {
-  testsupport::TempDir data{"selfupdate_data"};
-  ASSERT_EQ(0, ctx_.TakeDataFolderOf(data.path()));
-  std::filesystem::create_directories(data.Sub("updates"));
-  std::filesystem::create_directory_symlink(data.path(), dir_.Sub("data-link"));
+  std::filesystem::create_directories(data_.Sub("updates"));
+  std::filesystem::create_directory_symlink(data_.path(), dir_.Sub("data-link"));
   standin::LoopbackCase c;
   c.reply = {Head200(1) + "x"};
   StartServer(c);
   const char* own[] = {"dev.db", "dev.db-wal", "appconfig.db", "config.db", "deployment.ini"};
-  const std::string folders[] = {data.path(), data.path() + "/", data.Sub("updates") + "/..", dir_.Sub("data-link")};
+  const std::string folders[] = {data_.path(), data_.path() + "/", data_.Sub("updates") + "/..", dir_.Sub("data-link")};
   for (const char* name : own) {
-    std::ofstream(data.Sub(name)) << "kept";
+    std::ofstream(data_.Sub(name)) << "kept";
     for (const std::string& folder : folders) {
       SCOPED_TRACE(std::string(name) + " in " + folder);
       std::vector<HVMESSAGE> got = Download(Url(name), nullptr, 0, folder.c_str());
       ASSERT_EQ(got.size(), 1u);
       EXPECT_EQ(got[0].code, kUpdateMsgFailed);
       EXPECT_EQ(got[0].value, static_cast<uint32_t>(kUpdateDownloadError));
-      EXPECT_EQ(ReadFile(data.Sub(name)), "kept");
+      EXPECT_EQ(ReadFile(data_.Sub(name)), "kept");
     }
   }
   EXPECT_EQ(server_.Connections(), 0);
   // The updates folder below it is where the program downloads.
-  std::vector<HVMESSAGE> got = Download(Url("dev.db"), nullptr, 0, data.Sub("updates").c_str());
+  std::vector<HVMESSAGE> got = Download(Url("dev.db"), nullptr, 0, data_.Sub("updates").c_str());
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back().code, kUpdateMsgFinished);
-  EXPECT_EQ(ReadFile(data.Sub("dev.db")), "kept");
+  EXPECT_EQ(ReadFile(data_.Sub("dev.db")), "kept");
 }
 
 // Without a data folder taken (a start refused it, or none ran) the download
