@@ -37,9 +37,7 @@ constexpr size_t kMostNames = 48;
 //   v/ (0700), v/sub/ (0700), v/ls -> sub, v/f, lnk -> v, f, dangling -> nowhere, loop -> loop
 const std::string& Tree() {
   static const std::string* tree = [] {
-    char real[PATH_MAX];
-    if (realpath(fuzz::TempFolder().c_str(), real) == nullptr) __builtin_trap();
-    auto* t = new std::string(std::string(real) + "/tree");
+    auto* t = new std::string(fuzz::RealTempFolder() + "/tree");
     const std::string& b = *t;
     if (mkdir(b.c_str(), 0755) != 0 || chmod(b.c_str(), 0755) != 0 || mkdir((b + "/v").c_str(), 0700) != 0 ||
         mkdir((b + "/v/sub").c_str(), 0700) != 0 || symlink("sub", (b + "/v/ls").c_str()) != 0 ||
@@ -108,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char resolved[plat::kDirPathMax];
   plat::DirSafety found;
   const int r = plat::dir_take_private_resolved(spelling.c_str(), resolved, sizeof resolved, &found);
+  const std::set<std::string> now = Entries();
   if (r == HV_PLAT_OK) {
     const std::string taken = resolved;
     if (taken.compare(0, Tree().size() + 1, Tree() + "/") != 0 || Real(taken) != taken || !IsPrivateFolder(taken)) {
@@ -121,10 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // reaches is taken.
     if (r == HV_PLAT_UNSAFE_DIR || found.verdict == plat::kDirLinkOtherOwner || resolved[0] != '\0') __builtin_trap();
     if (!reached.empty() && IsPrivateFolder(reached)) __builtin_trap();
-    if (Entries() != tree_entries) __builtin_trap();
+    if (now != tree_entries) __builtin_trap();
   }
   // What the take made goes, deepest first.
-  const std::set<std::string> now = Entries();
   for (auto it = now.rbegin(); it != now.rend(); ++it) {
     if (tree_entries.count(*it) == 0 && rmdir(it->c_str()) != 0) __builtin_trap();
   }

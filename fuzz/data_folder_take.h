@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,9 +60,7 @@ class UserAloneInGroup : public plat::SystemDirSafetySource {
 inline UserAloneInGroup& TakeSource() {
   static UserAloneInGroup* source = [] {
     auto* s = new UserAloneInGroup;
-    char real[PATH_MAX];
-    if (realpath(TempFolder().c_str(), real) == nullptr) __builtin_trap();
-    s->above = std::string(real) + "/top";
+    s->above = RealTempFolder() + "/top";
     if (mkdir(s->above.c_str(), 0775) != 0 || chmod(s->above.c_str(), 0775) != 0) __builtin_trap();
     struct stat st;
     if (stat(s->above.c_str(), &st) != 0) __builtin_trap();

@@ -1,6 +1,7 @@
 // Helpers shared by the fuzz targets: reading choices and pieces out of the
 // input bytes. Header-only; each target owns its own copy of the input.
 #pragma once
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +51,14 @@ inline const std::string& TempFolder() {
     return made;
   }();
   return *path;
+}
+
+// TempFolder() with every link on its path resolved ($TMPDIR may run through
+// one), for a target that compares resolved paths.
+inline std::string RealTempFolder() {
+  char real[PATH_MAX];
+  if (realpath(TempFolder().c_str(), real) == nullptr) __builtin_trap();
+  return real;
 }
 
 }  // namespace fuzz
