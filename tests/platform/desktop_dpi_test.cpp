@@ -19,9 +19,9 @@ struct Case {
   int dpi;
 };
 
-void ExpectReadings(const Case* cases, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const Case& c = cases[i];
+template <size_t N>
+void ExpectReadings(const Case (&cases)[N]) {
+  for (const Case& c : cases) {
     EXPECT_EQ(plat::desktop_dpi_in_resources(c.text.data(), c.text.size()), c.dpi) << c.text;
   }
 }
@@ -57,7 +57,7 @@ TEST(DesktopDpi, WholeAndFractionalNumbersAsTheToolkitRoundsThem) {
       {"Xft.dpi:\t2147483647\n", 2147483647},
       {"Xft.dpi:\t2147483647.4\n", 2147483647},
   };
-  ExpectReadings(cases, sizeof(cases) / sizeof(cases[0]));
+  ExpectReadings(cases);
 }
 
 TEST(DesktopDpi, ALineOfNoNumberIsPassedOver) {
@@ -101,7 +101,7 @@ TEST(DesktopDpi, ALineOfNoNumberIsPassedOver) {
       {"Xft.dpi:\t120\nXft.dpi:\t1e-400\n", 120},
       {"Xft.dpi:\t120\nXft.dpi:\t2.4703282292062327e-324\n", 120},
   };
-  ExpectReadings(cases, sizeof(cases) / sizeof(cases[0]));
+  ExpectReadings(cases);
 }
 
 TEST(DesktopDpi, AValueOfNoDpiUndoesTheLinesBefore) {
@@ -136,7 +136,7 @@ TEST(DesktopDpi, AValueOfNoDpiUndoesTheLinesBefore) {
       {"Xft.dpi:\t120\nXft.dpi:\t-inf\n", 0},
       {"Xft.dpi:\t120\nXft.dpi:\tnan\n", 0},
   };
-  ExpectReadings(cases, sizeof(cases) / sizeof(cases[0]));
+  ExpectReadings(cases);
 }
 
 TEST(DesktopDpi, AWholeIntegerIsReadUpToANulInTheValue) {
@@ -161,7 +161,7 @@ TEST(DesktopDpi, AWholeIntegerIsReadUpToANulInTheValue) {
       {WithNul("Xft.dpi:\t120\nXft.dpi:\tinf", "x\n"), 120},
       {WithNul("Xft.dpi:\t120\nXft.dpi:\tnan", "x\n"), 120},
   };
-  ExpectReadings(cases, sizeof(cases) / sizeof(cases[0]));
+  ExpectReadings(cases);
   // Only the given length is read.
   const std::string whole = "Xft.dpi:\t120\nXft.dpi:\t144\n";
   EXPECT_EQ(plat::desktop_dpi_in_resources(whole.data(), 13), 120);
@@ -177,7 +177,7 @@ TEST(DesktopDpi, ThePointIsTheDecimalsInAnyLocale) {
     GTEST_SKIP() << "no locale with a decimal comma here";
   const Case cases[] = {
       {"Xft.dpi:\t144.0\n", 144}, {"Xft.dpi:\t120.5\n", 121}, {"Xft.dpi:\t120\nXft.dpi:\t1,2e2\n", 120}};
-  ExpectReadings(cases, sizeof(cases) / sizeof(cases[0]));
+  ExpectReadings(cases);
   std::setlocale(LC_NUMERIC, before.c_str());
 }
 

@@ -183,6 +183,11 @@ const std::vector<SafetyAclEntry> kAclOtherUserWrites = {{kAclUserObj, 7, kAclNo
 const std::vector<SafetyAclEntry> kAclOfTheMode = {
     {kAclUserObj, 7, kAclNoId}, {kAclGroupObj, 7, kAclNoId}, {kAclOther, 5, kAclNoId}};
 
+// The user database's services of a Debian 12 system with systemd-userdbd
+// running.
+const std::vector<std::string> kUserDbdServices = {"io.systemd.DynamicUser", "io.systemd.Multiplexer",
+                                                   "io.systemd.NameServiceSwitch", "io.systemd.DropIn"};
+
 // The name service switch's configuration of a Debian 12 system.
 const char kDebianNameSwitch[] =
     "# /etc/nsswitch.conf\n"
@@ -260,10 +265,7 @@ class SafetyAccounts : public plat::SystemDirSafetySource {
   int accounts_reads = 0;
   int lines_reads = 0;
   int config_reads = 0;
-  // The user database's services: those of a Debian 12 system with
-  // systemd-userdbd running.
-  std::vector<std::string> user_db = {"io.systemd.DynamicUser", "io.systemd.Multiplexer",
-                                      "io.systemd.NameServiceSwitch", "io.systemd.DropIn"};
+  std::vector<std::string> user_db = kUserDbdServices;  // the user database's services
   int user_db_errno = 0;
   int user_db_reads = 0;
   std::string acl_folder;  // the folder whose ACL is given
@@ -787,8 +789,7 @@ TEST(PlatformDirSafety, TheNameServiceFileIsReadAsTheCLibraryReadsIt) {
 // program's) refuses as a source that does not list its entries would; without
 // "systemd" the folder is not asked.
 TEST(PlatformDirSafety, BehindSystemdOnlyUserDatabaseServicesThatListAllTheirRecordsPass) {
-  const std::vector<std::string> userdbd = {"io.systemd.DynamicUser", "io.systemd.Multiplexer",
-                                            "io.systemd.NameServiceSwitch", "io.systemd.DropIn"};
+  const std::vector<std::string>& userdbd = kUserDbdServices;
   const auto with = [&userdbd](const char* service) {
     std::vector<std::string> services = userdbd;
     services.insert(services.begin() + 1, service);

@@ -119,6 +119,20 @@ struct TakeTree {
   bool ok = false;
 };
 
+// A chain of the user's links: alice/chain0 leads to the user's folder
+// alice/end, and each of alice/chain1 ... alice/chain<last> to the one before.
+bool TakeChain(const TakeTree& tree, int last) {
+  if (!TakeFolder(tree.Path("alice/end"), 0700, kTakeUser) || !TakeLink("end", tree.Path("alice/chain0"), kTakeUser)) {
+    return false;
+  }
+  for (int i = 1; i <= last; ++i) {
+    if (!TakeLink("chain" + std::to_string(i - 1), tree.Path("alice/chain" + std::to_string(i)), kTakeUser)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A link on the way that belongs to neither the user nor the superuser may be
 // pointed elsewhere at any time (at a folder of its owner's, after the take):
 // it refuses the take, named with its owner, wherever it lies and wherever it
@@ -240,11 +254,7 @@ TEST(PlatformDirTake, EveryRefusalNamesTheEntryAtFaultAndWhatToChange) {
     ASSERT_TRUE(TakeLink(tree.Path("alice/dangling"), tree.Path("alice/to-dangling"), kTakeUser));
     ASSERT_TRUE(TakeLink("loop2", tree.Path("alice/loop1"), kTakeUser));
     ASSERT_TRUE(TakeLink("loop1", tree.Path("alice/loop2"), kTakeUser));
-    ASSERT_TRUE(TakeFolder(tree.Path("alice/end"), 0700, kTakeUser));
-    ASSERT_TRUE(TakeLink("end", tree.Path("alice/chain0"), kTakeUser));
-    for (int i = 1; i <= 41; ++i) {
-      ASSERT_TRUE(TakeLink("chain" + std::to_string(i - 1), tree.Path("alice/chain" + std::to_string(i)), kTakeUser));
-    }
+    ASSERT_TRUE(TakeChain(tree, 41));
     const std::set<std::string> before = TakeEntriesBelow(tree.base);
     const std::string path = c.path[0] == '/' ? c.path : tree.Path(c.path);
     TakeOutcome out;
@@ -268,11 +278,7 @@ TEST(PlatformDirTake, EveryRefusalNamesTheEntryAtFaultAndWhatToChange) {
   // With 40 links in a row the folder is reached, as the system reaches it.
   TakeTree tree;
   ASSERT_TRUE(tree.ok);
-  ASSERT_TRUE(TakeFolder(tree.Path("alice/end"), 0700, kTakeUser));
-  ASSERT_TRUE(TakeLink("end", tree.Path("alice/chain0"), kTakeUser));
-  for (int i = 1; i <= 39; ++i) {
-    ASSERT_TRUE(TakeLink("chain" + std::to_string(i - 1), tree.Path("alice/chain" + std::to_string(i)), kTakeUser));
-  }
+  ASSERT_TRUE(TakeChain(tree, 39));
   TakeOutcome out;
   ASSERT_TRUE(TakeAsUser(kTakeUser, kTakeUser, tree.Path("alice/chain39/data"), &out));
   EXPECT_EQ(out.r, HV_PLAT_OK) << out.why;
@@ -347,7 +353,7 @@ TEST(PlatformDirTake, TheReasonSaysWhatIsWrongAndWhatToChange) {
     uint32_t mode;
     int group_why;
     const char* detail;
-    const char* reason;
+    std::string reason;
   };
   const char* const d = "/home/u/data";
   const Cause causes[] = {
@@ -444,22 +450,18 @@ TEST(PlatformDirTake, TheReasonSaysWhatIsWrongAndWhatToChange) {
       {plat::kDirGroupOwnUnread, "", "the account of user 1000 could not be read"},
   };
   std::vector<Cause> all(std::begin(causes), std::end(causes));
-  std::vector<std::string> reasons;
   for (const auto& g : groups) {
-    reasons.push_back(
-        std::string("/home/u/data lies below /home/u, which others than its owner may write (mode 0775; ") + g.clause +
-        ") and so put a folder of their own in its place: take their write right away (chmod go-w "
-        "'/home/u') or make it sticky (chmod +t '/home/u')");
-  }
-  for (size_t i = 0; i < std::size(groups); ++i) {
-    all.push_back({groups[i].clause, plat::kDirParentOpenToOthers, "/home/u", 1000, 0775, groups[i].why,
-                   groups[i].detail, reasons[i].c_str()});
+    all.push_back({g.clause, plat::kDirParentOpenToOthers, "/home/u", 1000, 0775, g.why, g.detail,
+                   std::string("/home/u/data lies below /home/u, which others than its owner may write (mode 0775; ") +
+                       g.clause +
+                       ") and so put a folder of their own in its place: take their write right away (chmod go-w "
+                       "'/home/u') or make it sticky (chmod +t '/home/u')"});
   }
   for (const Cause& c : all) {
     SCOPED_TRACE(c.name);
     const plat::DirSafety found = testsupport::DirVerdict(c.verdict, c.folder, c.owner, c.mode, c.group_why, c.detail);
     char text[2048];
-    EXPECT_STREQ(plat::dir_safety_explain(d, found, text, sizeof text), c.reason);
+    EXPECT_STREQ(plat::dir_safety_explain(d, found, text, sizeof text), c.reason.c_str());
   }
 }
 
