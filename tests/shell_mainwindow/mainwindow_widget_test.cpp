@@ -383,10 +383,8 @@ TEST(WardlineWindow, TrayExitEndsBackEndAndBrowserAlsoWithCloseToTray) {
   EXPECT_FALSE(folder.Runs(backend, "server"));
   EXPECT_FALSE(window.isVisible());
   // The exit asked the application to quit, with no loop of the program's own
-  // running to take it up: a loop run here takes it, or every later modal run
-  // and signal wait in this process would end at once.
-  QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
-  QCoreApplication::exec();
+  // running to take it up.
+  testsupport::TakeUpQuit();
 }
 
 // A data folder the program cannot write (here a file stands where its parent
@@ -596,9 +594,8 @@ TEST(WardlineWindow, ReturnOnTheExitQuestionEndsEverythingWhateverHoldsTheFocus)
     EXPECT_EQ(folder.Runs(backend, "server"), !c.ends) << reached.toStdString();
     EXPECT_EQ(window.isVisible(), !c.ends) << reached.toStdString();
     if (c.ends) {
-      // The exit asked the application to quit: a loop run here takes it up.
-      QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
-      QCoreApplication::exec();
+      // The exit asked the application to quit.
+      testsupport::TakeUpQuit();
     }
   }
 }
@@ -783,9 +780,8 @@ TEST(WardlineWindow, TheTrayEntriesWhileDialogsAreOpen) {
   const std::string text = log.Peek();
   EXPECT_NE(text.find("brought forward"), std::string::npos) << text;
   EXPECT_NE(text.find("ended"), std::string::npos) << text;
-  // The exit asked the application to quit: a loop run here takes it up.
-  QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
-  QCoreApplication::exec();
+  // The exit asked the application to quit.
+  testsupport::TakeUpQuit();
 }
 
 }  // namespace

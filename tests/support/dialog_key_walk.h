@@ -7,15 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "support/key_typing.h"
@@ -57,49 +56,45 @@ inline QStringList WalkKeys(const KeyWalk& walk, const std::vector<Qt::Key>& key
   QStringList lines;
   for (Qt::Key key : keys) {
     QString line;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      QWidget* w = ShownTopLevel(walk.is);
-      if (w == nullptr) return;
-      poll.stop();
-      if (walk.ready) walk.ready(w);
-      // A title bar's close button (btnClose in every form of the programs)
-      // takes no focus and is never what Return presses: Escape is its key.
-      for (QPushButton* close : w->findChildren<QPushButton*>(QStringLiteral("btnClose"))) {
-        EXPECT_EQ(close->focusPolicy(), Qt::NoFocus) << Described(close).toStdString();
-        EXPECT_FALSE(close->isDefault()) << Described(close).toStdString();
-      }
-      line = Described(KeyboardTarget(w));
-      QString asked;
-      QTimer overPoll;
-      if (walk.over) {
-        QObject::connect(&overPoll, &QTimer::timeout, [&] {
-          QWidget* q = ShownTopLevel([&](QWidget* c) { return c != w && walk.over(c); });
-          if (q == nullptr) return;
-          asked = q->windowTitle();
-          QTest::keyClick(KeyboardTarget(q), Qt::Key_Escape);
-          if (q->isVisible()) q->close();
-        });
-        overPoll.start(10);
-      }
-      QTest::keyClick(KeyboardTarget(w), key);
-      overPoll.stop();
-      auto* dialog = qobject_cast<QDialog*>(w);
-      line += w->isVisible() ? QStringLiteral(" | stays")
-                             : QStringLiteral(" | goes") +
-                                   (dialog != nullptr ? QStringLiteral(", code %1").arg(dialog->result()) : QString());
-      if (!asked.isEmpty()) line += QStringLiteral(" | asks ") + asked;
-      if (walk.now) line += QStringLiteral(" | ") + walk.now(w);
-      if (w->isVisible()) w->close();
-    });
-    poll.start(10);
-    walk.open();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !line.isEmpty(); }, 10000)) << "the window did not show";
-    poll.stop();
-    // A key that ended the program asked the application to quit: a loop run
-    // here takes that up, or every later modal run would end at once.
-    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
-    QCoreApplication::exec();
+    {
+      OnWindow shown(
+          [&] { return ShownTopLevel(walk.is); },
+          [&](QWidget* w) {
+            if (walk.ready) walk.ready(w);
+            // A title bar's close button (btnClose in every form of the programs)
+            // takes no focus and is never what Return presses: Escape is its key.
+            for (QPushButton* close : w->findChildren<QPushButton*>(QStringLiteral("btnClose"))) {
+              EXPECT_EQ(close->focusPolicy(), Qt::NoFocus) << Described(close).toStdString();
+              EXPECT_FALSE(close->isDefault()) << Described(close).toStdString();
+            }
+            line = Described(KeyboardTarget(w));
+            QString asked;
+            std::optional<OnWindow> over;
+            if (walk.over) {
+              over.emplace([&] { return ShownTopLevel([&](QWidget* c) { return c != w && walk.over(c); }); },
+                           [&](QWidget* q) {
+                             asked = q->windowTitle();
+                             QTest::keyClick(KeyboardTarget(q), Qt::Key_Escape);
+                             if (q->isVisible()) q->close();
+                           },
+                           false);
+            }
+            QTest::keyClick(KeyboardTarget(w), key);
+            over.reset();
+            auto* dialog = qobject_cast<QDialog*>(w);
+            line += w->isVisible()
+                        ? QStringLiteral(" | stays")
+                        : QStringLiteral(" | goes") +
+                              (dialog != nullptr ? QStringLiteral(", code %1").arg(dialog->result()) : QString());
+            if (!asked.isEmpty()) line += QStringLiteral(" | asks ") + asked;
+            if (walk.now) line += QStringLiteral(" | ") + walk.now(w);
+            if (w->isVisible()) w->close();
+          });
+      walk.open();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !line.isEmpty(); }, 10000)) << "the window did not show";
+    }
+    // A key that ended the program asked the application to quit.
+    TakeUpQuit();
     if (walk.after) line += QStringLiteral(" | ") + walk.after();
     lines << line;
     if (walk.reset) walk.reset();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QString>
 #include <QTest>
@@ -62,26 +63,52 @@ inline bool TabTo(QWidget* window, QWidget* wanted) {
   return KeyboardTarget(window) == wanted;
 }
 
-// Runs the action once, with the modal window, as soon as a modal window shows
-// (looked for every 10 ms by whichever event loop runs, the modal run's own too).
-class OnModalWindow {
+// Takes up a quit the application was asked for with no loop running to take
+// it (a window's exit): a loop run here ends with it. Left waiting, it would
+// end every later modal run and signal wait of the process at once.
+inline void TakeUpQuit() {
+  QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+  QCoreApplication::exec();
+}
+
+// Runs the action with the window find() names as soon as it names one
+// (looked for every 10 ms by whichever event loop runs, a modal run's own too,
+// while the object lives): once, or with once false at each look that finds
+// one.
+class OnWindow {
  public:
-  explicit OnModalWindow(std::function<void(QWidget*)> action) : action_(std::move(action)) {
-    QObject::connect(&poll_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || !modal->isVisible()) return;
-      poll_.stop();
+  OnWindow(std::function<QWidget*()> find, std::function<void(QWidget*)> action, bool once = true)
+      : find_(std::move(find)), action_(std::move(action)) {
+    QObject::connect(&poll_, &QTimer::timeout, [this, once] {
+      QWidget* window = find_();
+      if (window == nullptr) return;
+      if (once) poll_.stop();
       ran_ = true;
-      action_(modal);
+      action_(window);
     });
     poll_.start(10);
   }
+  OnWindow(const OnWindow&) = delete;
+  OnWindow& operator=(const OnWindow&) = delete;
   bool Ran() const { return ran_; }
 
  private:
   QTimer poll_;
+  std::function<QWidget*()> find_;
   std::function<void(QWidget*)> action_;
   bool ran_ = false;
+};
+
+// Runs the action once, with the modal window, as soon as a modal window shows.
+class OnModalWindow : public OnWindow {
+ public:
+  explicit OnModalWindow(std::function<void(QWidget*)> action)
+      : OnWindow(
+            [] {
+              QWidget* modal = QApplication::activeModalWidget();
+              return modal != nullptr && modal->isVisible() ? modal : nullptr;
+            },
+            std::move(action)) {}
 };
 
 }  // namespace testsupport
