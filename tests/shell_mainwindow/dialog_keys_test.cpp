@@ -29,10 +29,12 @@
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/HvSingleApplication.h"
 #include "shell/startup/ShellSession.h"
+#include "shell_mainwindow/app_support.h"
 #include "shell_settings/fake_settings_context.h"
 #include "support/dialog_key_walk.h"
 #include "support/key_typing.h"
 #include "support/temp_dir.h"
+#include "support/title_dialog_page.h"
 #include "widgets/EvidenceDownloadSuccessDialog.h"
 #include "widgets/HvComboInputIpLineEdit.h"
 #include "widgets/HvTitleStyleDialog.h"
@@ -51,26 +53,11 @@ class OpenedUrls : public QObject {
 
 namespace dialog_keys {
 
+using mainwindow_test::EnsureApp;
 using settings_test::FakeSettingsContext;
-
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "shell_mainwindow_tests";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static testsupport::TempDir runtime("runtime");
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
-    new HvSingleApplication(argc, argv);
-  }
-}
+using testsupport::TitleDialogWith;
 
 ShellContext* MakeFakeContext() { return new FakeSettingsContext(); }
-
-HvTitleStyleDialog* TitleDialogWith(QWidget* w, const char* pageClass) {
-  auto* d = qobject_cast<HvTitleStyleDialog*>(w);
-  return d != nullptr && d->contentWidget() != nullptr && d->contentWidget()->inherits(pageClass) ? d : nullptr;
-}
 
 class WardlineDialogKeys : public ::testing::Test {
  protected:

@@ -38,6 +38,7 @@
 #include "shell/startup/AppGlobals.h"
 #include "shell/startup/HvSingleApplication.h"
 #include "shell/startup/ShellSession.h"
+#include "shell_mainwindow/app_support.h"
 #include "support/key_typing.h"
 #include "support/log_capture.h"
 #include "support/scoped_env.h"
@@ -48,21 +49,7 @@
 
 namespace {
 
-// The program's own application object, holding the single-instance lock and
-// socket in a runtime folder of the test's own (gone with the test process).
-HvSingleApplication* EnsureApp() {
-  static int argc = 1;
-  static char name[] = "shell_mainwindow_tests";
-  static char* argv[] = {name, nullptr};
-  static testsupport::TempDir* runtime = nullptr;
-  if (QApplication::instance() == nullptr) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    runtime = new testsupport::TempDir("runtime");
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime->path()));
-    new HvSingleApplication(argc, argv);
-  }
-  return qobject_cast<HvSingleApplication*>(QApplication::instance());
-}
+using mainwindow_test::EnsureApp;
 
 // What a later start of the program does: forwards its (empty) argument over
 // the first instance's socket and goes.

@@ -32,6 +32,7 @@
 #include "support/key_typing.h"
 #include "support/log_capture.h"
 #include "support/qt_test_main.h"
+#include "support/title_dialog_page.h"
 #include "widgets/HvWarningDialog.h"
 
 int main(int argc, char** argv) { return testsupport::RunQtTests(argc, argv); }
@@ -653,10 +654,7 @@ TEST(SelfUpdateKeys, ReturnOnTheCancelQuestionQuitsTheDownload) {
 TEST(SelfUpdateKeys, EachWindowOpensWithTheSameFocusAndAnswersItsKeys) {
   const auto modal = [](HvTitleStyleDialog* d) { return d->exec(); };
   const auto pageIs = [](const char* page) {
-    return [page](QWidget* w) {
-      auto* d = qobject_cast<HvTitleStyleDialog*>(w);
-      return d != nullptr && d->contentWidget() != nullptr && d->contentWidget()->inherits(page);
-    };
+    return [page](QWidget* w) { return testsupport::TitleDialogWith(w, page) != nullptr; };
   };
   const auto isQuestion = [](QWidget* w) { return dynamic_cast<HvWarningDialog*>(w) != nullptr; };
   // A newer version checked for and offered once (the offer answered with
