@@ -100,6 +100,20 @@ inline QImage GrabFromDisplay(QWidget* window) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
+// A window's own picture as the display shows it, pixel for pixel (its frame
+// left out).
+inline QImage GrabOwnWindow(QWidget* window) {
+  return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The width in device pixels of a frame drawn one pixel wide at that scale:
+// the whole device pixels a pixel spans, at least one.
+inline int FrameLine(qreal scale) { return qMax(1, static_cast<int>(std::floor(scale + 1e-6))); }
+
+// The device pixels at either end of a frame's side that MissingFrameSides
+// leaves unread for a corner of that radius at that scale: the arc, and a margin.
+inline int FrameCorner(int radius, qreal scale) { return static_cast<int>(std::ceil(radius * scale)) + 2; }
+
 // The device pixels a control covers in its window's picture at that scale:
 // each edge of its place on the nearest pixel edge, halves up, as the display
 // rounds a widget's place.

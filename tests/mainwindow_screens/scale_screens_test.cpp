@@ -14,8 +14,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cmath>
-
 #include "mainwindow_screens/scale_support.h"
 #include "mainwindow_screens/screens_support.h"
 #include "shell/mainwindow/Wardline.h"
@@ -163,10 +161,10 @@ TEST_F(DesktopScale, RangeEditorFramesOneLineWideWhereverTheyLie) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return focused->hasFocus(); }, 5000));
   const QImage shot = screens::ShowSettled(&search).shot;  // settled before the window's own pixels are read
   screens::SavePicture(shot, "scale-rangeframes", "en");
-  const QImage own = search.screen()->grabWindow(search.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage own = screens::GrabOwnWindow(&search);
   const qreal scale = search.devicePixelRatioF();
-  const int line = qMax(1, static_cast<int>(std::floor(scale + 1e-6)));
-  const int corner = static_cast<int>(std::ceil(3 * scale)) + 2;  // the frame's 3-pixel radius, and a margin
+  const int line = screens::FrameLine(scale);
+  const int corner = screens::FrameCorner(3, scale);  // the frame's 3-pixel radius
   QStringList faults;
   for (HvInputIpLineEdit* editor : editors) {
     const QColor colour(editor == editors.last() ? "#0492eb" : "#9aa3ad");

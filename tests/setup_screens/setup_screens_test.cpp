@@ -23,7 +23,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -182,10 +181,10 @@ QStringList FrameFaults(QWidget* page, const QImage& drawn, const QString& name)
     if (outlined) frames.append({button, button->m_crBorder, button->m_nRadius});
   }
   const qreal scale = page->devicePixelRatioF();
-  const int line = qMax(1, static_cast<int>(std::floor(scale + 1e-6)));
+  const int line = screens::FrameLine(scale);
   QStringList faults;
   for (const Frame& f : frames) {
-    const int corner = static_cast<int>(std::ceil(qMin(f.radius, f.control->height() / 2) * scale)) + 2;
+    const int corner = screens::FrameCorner(qMin(f.radius, f.control->height() / 2), scale);
     const QColor colour = setup::ColorFromRef(f.colour);
     const QStringList missing =
         screens::MissingFrameSides(drawn, screens::DevicePlace(f.control, scale), corner, colour, line);
@@ -258,7 +257,7 @@ QStringList ShownFaults(QWidget* page, const QString& name, const QString& langu
   if (qAbs(off.x()) > 2 || qAbs(off.y()) > 2)
     faults << QString("%1 not centred: off by (%2,%3)").arg(name).arg(off.x()).arg(off.y());
   // The page's own window as the display shows it, pixel for pixel.
-  const QImage window = page->screen()->grabWindow(page->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage window = screens::GrabOwnWindow(page);
   return faults + PageFaults(page, name) + FrameFaults(page, window, name);
 }
 
