@@ -20,21 +20,6 @@ constexpr int kSizeButtonFromRight = 62;            // btnMax (24 wide) and btnR
 constexpr int kToTrayBoxX = 60, kToTrayBoxY = 152;  // its box "Minimize to tray" (the box's text)
 constexpr int kQuestionOkX = 72, kQuestionOkFromBottom = 40;
 
-// The window's pixels as the display shows them there (window coordinates).
-QImage Shown(qulonglong window, const QRect& part) {
-  const QRect frame = Geometry(window);
-  return QApplication::primaryScreen()
-      ->grabWindow(0, frame.x() + part.x(), frame.y() + part.y(), part.width(), part.height())
-      .toImage()
-      .convertToFormat(QImage::Format_RGB32);
-}
-
-// The window's pixels there once two looks in a row agree (not in the middle
-// of being drawn).
-QImage SteadyShown(qulonglong window, const QRect& part) {
-  return TwiceAlike([&] { return Shown(window, part); });
-}
-
 class ActionsRoad : public ProgramRoad {
  protected:
   void StartWindowManager() { ASSERT_TRUE(road::StartWindowManager(&wm_)); }
@@ -98,11 +83,11 @@ TEST_F(ActionsRoad, AfterATrayClickMaximiseShowsTheRestoreButtonWhichRestores) {
   // hovered while the pointer is on it).
   const QRect sizeButton(normal.width() - kSizeButtonFromRight - 14, kTitleButtonY - 14, 28, 28);
   PointerAway();
-  const QImage maximiseGlyph = Shown(main, sizeButton);
+  const QImage maximiseGlyph = ShownPart(main, sizeButton);
   Xdo({"mousemove", "--window", QString::number(main), QString::number(normal.width() - kSizeButtonFromRight),
        QString::number(kTitleButtonY)});
   QImage hoveredGlyph;
-  ASSERT_TRUE(WaitForProgram([&] { return (hoveredGlyph = Shown(main, sizeButton)) != maximiseGlyph; }));
+  ASSERT_TRUE(WaitForProgram([&] { return (hoveredGlyph = ShownPart(main, sizeButton)) != maximiseGlyph; }));
   const auto showsMaximise = [&](const QImage& shown) { return shown == maximiseGlyph || shown == hoveredGlyph; };
 
   // Minimised, then back by one click on the tray icon.
@@ -120,7 +105,7 @@ TEST_F(ActionsRoad, AfterATrayClickMaximiseShowsTheRestoreButtonWhichRestores) {
   const QRect maximised = Geometry(main);
   PointerAway();
   const QRect maximisedButton(maximised.width() - kSizeButtonFromRight - 14, kTitleButtonY - 14, 28, 28);
-  const bool glyphChanged = WaitForProgram([&] { return !showsMaximise(Shown(main, maximisedButton)); });
+  const bool glyphChanged = WaitForProgram([&] { return !showsMaximise(ShownPart(main, maximisedButton)); });
   // The page grows with the window: the browser's window takes the maximised
   // window's page area and the page fills it (looked at above the tray host's
   // panel, which lies over the screen's bottom edge).
@@ -141,7 +126,7 @@ TEST_F(ActionsRoad, AfterATrayClickMaximiseShowsTheRestoreButtonWhichRestores) {
   const bool restored = WaitForProgram([&] { return Geometry(main).size() == normal.size(); });
   Shot("road-tray-restored.png");
   EXPECT_TRUE(restored) << "still " << Geometry(main).width() << "x" << Geometry(main).height();
-  EXPECT_TRUE(WaitForProgram([&] { return showsMaximise(Shown(main, sizeButton)); }));
+  EXPECT_TRUE(WaitForProgram([&] { return showsMaximise(ShownPart(main, sizeButton)); }));
 
   ASSERT_TRUE(run.Terminate());
   ExpectNoCloudRefusal(run);
@@ -214,7 +199,7 @@ TEST_F(ActionsRoad, WithoutATrayMinimiseToTrayMinimisesToTheTaskBar) {
   const QImage unticked = SteadyShown(question, boxSquare);
   Click(question, kToTrayBoxX, kToTrayBoxY);
   Shot("road-exit-question-to-tray.png");
-  ASSERT_TRUE(WaitForProgram([&] { return Shown(question, boxSquare) != unticked; })) << "the box was not ticked";
+  ASSERT_TRUE(WaitForProgram([&] { return ShownPart(question, boxSquare) != unticked; })) << "the box was not ticked";
   Click(question, kQuestionOkX, Geometry(question).height() - kQuestionOkFromBottom);
   ASSERT_EQ(SettledState(main, "Normal"), "Iconic") << home_.LogText().toStdString();
   ASSERT_NO_FATAL_FAILURE(backFromTheTaskBar());

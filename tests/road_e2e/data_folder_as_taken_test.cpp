@@ -6,16 +6,15 @@
 // folder) and ends the program through the exit question: nothing below D is
 // opened, read, written, made, removed, moved or changed, and V holds what
 // the program keeps.
-#include <cstdio>
-
 #include "road_e2e/road_support.h"
+#include "support/repoint_link.h"
 #include "support/tree_watch.h"
 
 namespace {
 
 using namespace road;
 
-constexpr int kMenuSecondEntryY = 59;  // the settings menu's second entry, "System settings"
+constexpr int kSystemSettingsEntry = 1;  // the settings menu's second entry
 // "Confirm" of the system settings page (forms/SettingOptionWidget.ui in its
 // dialog at 100 % scale): its centre's distance from the dialog's right and
 // bottom edges. The dialog's own Return does nothing there: it shows no OK.
@@ -24,46 +23,25 @@ constexpr int kDialogMinHeight = 200;  // taller than the settings menu
 
 class DataFolderAsTakenRoad : public ProgramRoad {
  protected:
-  // The link at path now leads to target, in one step.
-  static bool Repoint(const QString& path, const QString& target) {
-    const QString fresh = path + ".new";
-    QFile::remove(fresh);
-    return QFile::link(target, fresh) &&
-           std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
-  }
-  static bool Write(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
-  }
   static bool Private(const QString& folder) {
     return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
-  // The visible windows of the process with this title, by id.
-  static QStringList Titled(qint64 pid, const QString& title) {
-    return Xdo({"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "^" + title + "$"})
-        .split('\n', Qt::SkipEmptyParts);
-  }
-  // The largest of the windows so titled, at least kDialogMinHeight high, that
-  // are not among before (the main window and its parts, and the settings
-  // menu, carry the dialogs' title too); 0 when none.
-  static qulonglong NewTitled(qint64 pid, const QString& title, const QStringList& before) {
+  // The largest of the windows a kEither search finds, at least
+  // kDialogMinHeight high, that are not among before (the main window and its
+  // parts, and the settings menu, carry the dialogs' title too); 0 when none.
+  static qulonglong NewTitled(qint64 pid, const QString& title, const QList<qulonglong>& before) {
     qulonglong found = 0;
     int area = 0;
-    for (const QString& id : Titled(pid, title)) {
-      const QRect r = Geometry(id.toULongLong());
+    for (qulonglong id : TitledWindows(pid, title, Match::kEither)) {
+      const QRect r = Geometry(id);
       if (before.contains(id) || r.height() < kDialogMinHeight || r.width() * r.height() <= area) continue;
       area = r.width() * r.height();
-      found = id.toULongLong();
+      found = id;
     }
     return found;
   }
   // The program's log in V, read by V's own path.
-  QString UserLog() const {
-    QDir log(user_ + "/Omnel Config Tool/log");
-    const QStringList files = log.entryList({"*.log"}, QDir::Files, QDir::Time);
-    return files.isEmpty() ? QString() : ReadText(log.filePath(files.first()));
-  }
+  QString UserLog() const { return testsupport::NewestLogText(user_ + "/Omnel Config Tool/"); }
 
   QString user_;
   QString decoy_;
@@ -90,11 +68,11 @@ TEST_F(DataFolderAsTakenRoad, ALinkPointedElsewhereWhileTheProgramRunsLeadsNothi
   ASSERT_TRUE(Private(user_));
   ASSERT_TRUE(Private(decoy_));
   for (const char* name : kDecoyFiles) {
-    ASSERT_TRUE(Write(decoy_ + "/Omnel Config Tool/" + name, QByteArray("decoy ") + name));
+    ASSERT_TRUE(WriteText(decoy_ + "/Omnel Config Tool/" + name, QByteArray("decoy ") + name));
   }
-  ASSERT_TRUE(Write(decoy_ + "/Omnel Config Tool/deployment.ini", "server.vms.host = 192.0.2.66\n"));
+  ASSERT_TRUE(WriteText(decoy_ + "/Omnel Config Tool/deployment.ini", "server.vms.host = 192.0.2.66\n"));
   ASSERT_TRUE(Private(decoy_ + "/Omnel Config Tool"));
-  ASSERT_TRUE(Repoint(link, user_));
+  ASSERT_TRUE(testsupport::RepointLink(link.toStdString(), user_.toStdString()));
 
   std::unique_ptr<DesktopHelper> manager;
   ASSERT_TRUE(StartWindowManager(&manager));
@@ -105,7 +83,7 @@ TEST_F(DataFolderAsTakenRoad, ALinkPointedElsewhereWhileTheProgramRunsLeadsNothi
   const QString kept = user_ + "/Omnel Config Tool/";
   ASSERT_TRUE(UserLog().contains("Wardline:: page 0 shown"));
 
-  ASSERT_TRUE(Repoint(link, decoy_));
+  ASSERT_TRUE(testsupport::RepointLink(link.toStdString(), decoy_.toStdString()));
   testsupport::TreeWatch watch(decoy_.toStdString());
   ASSERT_TRUE(watch.ok());
   // The watch sees an access through the link.
@@ -114,14 +92,12 @@ TEST_F(DataFolderAsTakenRoad, ALinkPointedElsewhereWhileTheProgramRunsLeadsNothi
 
   // The system settings, confirmed: Language.ini, the close choice and the
   // storage folder.
-  const QStringList before = Titled(run.Pid(), "HvTitleDialog");
+  const QList<qulonglong> before = TitledWindows(run.Pid(), "HvTitleDialog", Match::kEither);
   const QRect frame = Geometry(main);
   Click(main, frame.width() - kSettingsButtonFromRight, kTitleButtonY);
   ASSERT_TRUE(WaitForProgram([&] { return UserLog().contains("Wardline:: settings menu shown"); }))
       << UserLog().toStdString();
-  const QPoint menu(frame.right() - kSettingsButtonFromRight - 12 - 80, frame.top() + kTitleButtonY - 12 + 24 + 10);
-  Xdo({"mousemove", QString::number(menu.x() + kMenuEntryX), QString::number(menu.y() + kMenuSecondEntryY)});
-  Xdo({"click", "1"});
+  ClickSettingsMenuEntry(frame, kSystemSettingsEntry);
   qulonglong settings = 0;
   ASSERT_TRUE(WaitForProgram([&] { return (settings = NewTitled(run.Pid(), "HvTitleDialog", before)) != 0; }))
       << UserLog().toStdString();

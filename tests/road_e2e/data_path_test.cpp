@@ -16,13 +16,6 @@ using DataPathRoad = ProgramRoad;
 
 constexpr uid_t kRoadOtherAccount = 4321;
 
-// The home is users/u; HOME reaches it through the link, and the data folder
-// is the default one below HOME.
-void HomeThroughLink(WardlineHome& home, const QString& link) {
-  home.Env().insert("HOME", link);
-  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"}) home.Env().remove(name);
-}
-
 TEST_F(DataPathRoad, AHomeReachedThroughAnotherAccountsLinkIsRefusedWithTheLinkNamed) {
   if (::geteuid() != 0) GTEST_SKIP() << "a link of another account (lchown) needs the superuser";
   // A shared sticky folder (as /tmp) and the other account's own folder, each
@@ -38,7 +31,7 @@ TEST_F(DataPathRoad, AHomeReachedThroughAnotherAccountsLinkIsRefusedWithTheLinkN
     SCOPED_TRACE(link.toStdString());
     ASSERT_TRUE(QFile::link(real, link));
     ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kRoadOtherAccount, kRoadOtherAccount), 0);
-    HomeThroughLink(home_, link);
+    HomeThroughLink(link);
     const QString data = link + "/.local/share/Halvern/Omnel Config Tool/";
     WardlineRun run(home_, {}, program_ + "/wardline");
     ASSERT_TRUE(run.WaitForOutput("Wardline:: The program cannot start: the path of its data folder " + data +
@@ -69,7 +62,7 @@ TEST_F(DataPathRoad, AHomeOfThePrivateGroupReachedThroughTheSuperusersLinkStarts
   ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0775), 0);
   ASSERT_TRUE(QFile::link(home_.Path("users"), home_.Path("home")));
   ASSERT_TRUE(QFile::link(real + "/.local/share", home_.Path("data")));
-  HomeThroughLink(home_, home_.Path("home/u"));
+  HomeThroughLink(home_.Path("home/u"));
 
   std::unique_ptr<WardlineRun> run;
   qulonglong main = 0;

@@ -7,7 +7,6 @@
 // window): a program the desktop opens for it does not inherit it.
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 
 #include <cstdlib>
 
@@ -50,16 +49,6 @@ constexpr int kFolderButtonFromRight = 233;
 // The toolkit's variable for how it rounds a fractional scale.
 constexpr char kRounding[] = "QT_SCALE_FACTOR_ROUNDING_POLICY";
 
-// The browser stand-in's answer to one test command (its control channel).
-QByteArray AskBrowser(const QString& channel, const QByteArray& command) {
-  QLocalSocket browser;
-  browser.connectToServer(channel);
-  if (!browser.waitForConnected(10000)) return QByteArray();
-  browser.write(command + "\n");
-  if (!WaitForProgram([&] { return browser.canReadLine() || browser.waitForReadyRead(100); })) return QByteArray();
-  return browser.readLine().trimmed();
-}
-
 TEST_F(DesktopScaleRoad, TheWindowOpensAndDrawsAtTheDesktopsScale) {
   const qreal scale = DesktopScale();
   ASSERT_GT(scale, 1.0) << "the display carries no desktop scale";
@@ -97,20 +86,9 @@ TEST_F(DesktopScaleRoad, TheWindowOpensAndDrawsAtTheDesktopsScale) {
 TEST_F(DesktopScaleRoad, TheDesktopsOpenerGetsNoRoundingOfOursTheBrowserDoes) {
   const qreal scale = DesktopScale();
   ASSERT_GT(scale, 1.0) << "the display carries no desktop scale";
-  // The desktop's opener is asked through xdg-open (the toolkit looks for it
-  // first, whatever the desktop); this one writes down its environment.
-  const QString bin = home_.Path("bin");
+  // The desktop's opener, one that writes down its environment.
   const QString record = home_.Path("opened-environment");
-  ASSERT_TRUE(QDir().mkpath(bin));
-  {
-    QFile opener(bin + "/xdg-open");
-    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write(QString("#!/bin/sh\nenv > '%1.part'\nmv '%1.part' '%1'\n").arg(record).toUtf8());
-    opener.close();
-    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-  home_.Env().insert("PATH", bin + ":" + home_.Env().value("PATH"));
-  home_.Env().remove("XDG_CURRENT_DESKTOP");
+  ASSERT_NO_FATAL_FAILURE(PutOpenerOnPath(QString("#!/bin/sh\nenv > '%1.part'\nmv '%1.part' '%1'\n").arg(record)));
   ASSERT_FALSE(home_.Env().contains(kRounding)) << "the run sets a rounding of its own";
   ASSERT_TRUE(QDir().mkpath(home_.Path("Documents/Halvern/Omnel Config Tool")));  // the storage folder
   OpenBrowserControl();
@@ -125,7 +103,7 @@ TEST_F(DesktopScaleRoad, TheDesktopsOpenerGetsNoRoundingOfOursTheBrowserDoes) {
   Click(main, Geometry(main).width() - qRound(kFolderButtonFromRight * scale), qRound(kTitleButtonY * scale));
   ASSERT_TRUE(WaitForProgram([&] { return QFile::exists(record); })) << home_.LogText().toStdString();
   const QStringList opened = ReadText(record).split('\n');
-  ASSERT_FALSE(opened.filter(QRegularExpression("^PATH=" + QRegularExpression::escape(bin))).isEmpty());
+  ASSERT_FALSE(opened.filter(QRegularExpression("^PATH=" + QRegularExpression::escape(OpenerFolder()))).isEmpty());
   EXPECT_TRUE(opened.filter(QRegularExpression(QString("^") + kRounding + "=")).isEmpty())
       << opened.join('\n').toStdString();
   ASSERT_TRUE(run->Terminate());

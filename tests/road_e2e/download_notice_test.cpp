@@ -21,6 +21,9 @@ constexpr int kMargin = 24;
 constexpr int kCloseSize = 24;
 constexpr int kFolderLinesBottom = 150;
 
+// The saved-to line and the folder, on a notice that wide.
+QRect Lines(int width) { return QRect(kMargin, kBandHeight, width - 2 * kMargin, kFolderLinesBottom - kBandHeight); }
+
 using DownloadRoad = ProgramRoad;
 
 TEST_F(DownloadRoad, AFinishedDownloadShowsTheNoticeReadably) {
@@ -48,8 +51,7 @@ TEST_F(DownloadRoad, AFinishedDownloadShowsTheNoticeReadably) {
       << screens::TextContrast(part(title));
   Shot("road-download-notice.png");
 
-  const QRect lines(kMargin, kBandHeight, place.width() - 2 * kMargin, kFolderLinesBottom - kBandHeight);
-  EXPECT_GE(screens::TextContrast(part(lines)), screens::kMinTextContrast);
+  EXPECT_GE(screens::TextContrast(part(Lines(place.width()))), screens::kMinTextContrast);
   const QRgb band = screens::MostCommonColour(part(QRect(0, 0, place.width(), kBandHeight)));
   const QRect close(place.width() - kMargin - kCloseSize, (kBandHeight - kCloseSize) / 2, kCloseSize, kCloseSize);
   EXPECT_GE(screens::IconContrast(part(close), band), screens::kMinIconContrast);
@@ -59,13 +61,7 @@ TEST_F(DownloadRoad, AFinishedDownloadShowsTheNoticeReadably) {
 }
 
 // The notice's picture of its lines below the title band, as the display shows it.
-QImage NoticeLines(qulonglong notice) {
-  const QRect place = Geometry(notice);
-  return QApplication::primaryScreen()
-      ->grabWindow(0, place.x() + kMargin, place.y() + kBandHeight, place.width() - 2 * kMargin,
-                   kFolderLinesBottom - kBandHeight)
-      .toImage();
-}
+QImage NoticeLines(qulonglong notice) { return ShownPart(notice, Lines(Geometry(notice).width())); }
 
 TEST_F(DownloadRoad, OpenOnAFolderRemovedSinceSaysItIsGoneAndHandsOverNothing) {
   QString record;

@@ -21,9 +21,7 @@ TEST_F(LinkedHomeRoad, TheProgramStartsWithItsHomeReachedThroughALink) {
   ASSERT_TRUE(QDir().mkpath(real));
   ASSERT_TRUE(QFile::link(home_.Path("users"), home_.Path("home")));
   ASSERT_TRUE(QFile::link(real, home_.Path("data")));
-  home_.Env().insert("HOME", home_.Path("home/u"));
-  // As most users have it: no data, configuration or documents folder named.
-  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"}) home_.Env().remove(name);
+  HomeThroughLink(home_.Path("home/u"));
 
   std::unique_ptr<WardlineRun> run;
   qulonglong main = 0;

@@ -22,11 +22,7 @@ using NetworkKeysRoad = ProgramRoad;
 
 TEST_F(NetworkKeysRoad, ReturnInTheLastRangeFieldSavesTheTypedRange) {
   const QString discover = program_ + "/server/discover.json";
-  {
-    QFile f(discover);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(R"({"isDefault":false,"segmentList":[]})");
-  }
+  ASSERT_TRUE(WriteText(discover, R"({"isDefault":false,"segmentList":[]})"));
   std::unique_ptr<WardlineRun> started;
   qulonglong main = 0;
   ASSERT_NO_FATAL_FAILURE(StartUntilPage(&started, &main));

@@ -58,18 +58,32 @@ inline QRect Geometry(qulonglong window) {
   return r;
 }
 
-// A visible window of the process with exactly this title (and this width,
-// when given: every widget of the program is a native window, and several
-// carry the same title) whose geometry min_height and max_height (when given)
-// allow; 0 when none.
+// How a search by process and title takes a window: kBoth, of the process and
+// so titled; kEither, xdotool's own default (no --all), of the process or so
+// titled, so any visible window of the process whatever its title.
+enum class Match { kBoth, kEither };
+
+// The visible windows one xdotool search finds by process and exact title, by id.
+inline QList<qulonglong> TitledWindows(qint64 pid, const QString& title, Match match = Match::kBoth) {
+  QStringList args = {"search"};
+  if (match == Match::kBoth) args << "--all";
+  args << "--onlyvisible"
+       << "--pid" << QString::number(pid) << "--name"
+       << "^" + QRegularExpression::escape(title) + "$";
+  QList<qulonglong> ids;
+  for (const QString& id : Xdo(args).split('\n', Qt::SkipEmptyParts)) ids << id.toULongLong();
+  return ids;
+}
+
+// A visible window of the process by this title (and this width, when given:
+// every widget of the program is a native window, and several carry the same
+// title) whose geometry min_height and max_height (when given) allow; 0 when
+// none. Its search is kEither: the width and heights are what pick the window.
 inline qulonglong FindWindow(qint64 pid, const QString& title, int width = 0, int min_height = 0,
                              int max_height = INT_MAX) {
-  const QString ids = Xdo({"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
-                           "^" + QRegularExpression::escape(title) + "$"});
-  for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
-    const QRect r = Geometry(id.toULongLong());
-    if ((width == 0 || r.width() == width) && r.height() >= min_height && r.height() <= max_height)
-      return id.toULongLong();
+  for (qulonglong id : TitledWindows(pid, title, Match::kEither)) {
+    const QRect r = Geometry(id);
+    if ((width == 0 || r.width() == width) && r.height() >= min_height && r.height() <= max_height) return id;
   }
   return 0;
 }
@@ -86,12 +100,27 @@ inline QString WmState(qulonglong window) {
 // shows as windows of their own (a dialog, not the native windows inside it).
 inline QList<qulonglong> ShownWindows(qint64 pid, const QString& title) {
   QList<qulonglong> shown;
-  const QString ids = Xdo({"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
-                           "^" + QRegularExpression::escape(title) + "$"});
-  for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
-    if (WmState(id.toULongLong()) == "Normal") shown << id.toULongLong();
+  for (qulonglong id : TitledWindows(pid, title)) {
+    if (WmState(id) == "Normal") shown << id;
   }
   return shown;
+}
+
+// Those of them whose height min_height and max_height allow.
+inline QList<qulonglong> ShownWindowsOfHeight(qint64 pid, const QString& title, int min_height,
+                                              int max_height = INT_MAX) {
+  QList<qulonglong> fit;
+  for (qulonglong id : ShownWindows(pid, title)) {
+    const int height = Geometry(id).height();
+    if (height >= min_height && height <= max_height) fit << id;
+  }
+  return fit;
+}
+
+// The first of them; 0 when none.
+inline qulonglong FirstShownWindow(qint64 pid, const QString& title, int min_height = 0, int max_height = INT_MAX) {
+  const QList<qulonglong> fit = ShownWindowsOfHeight(pid, title, min_height, max_height);
+  return fit.isEmpty() ? 0 : fit.first();
 }
 
 // The window that has the desktop's focus, as the window manager names it.
@@ -128,6 +157,21 @@ inline void Click(qulonglong window, int x, int y) {
   Xdo({"click", "1"});
 }
 
+// The window's pixels as the display shows them there (window coordinates).
+inline QImage ShownPart(qulonglong window, const QRect& part) {
+  const QRect frame = Geometry(window);
+  return QApplication::primaryScreen()
+      ->grabWindow(0, frame.x() + part.x(), frame.y() + part.y(), part.width(), part.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The window's pixels there once two looks in a row agree (not in the middle
+// of being drawn).
+inline QImage SteadyShown(qulonglong window, const QRect& part) {
+  return TwiceAlike([&] { return ShownPart(window, part); });
+}
+
 // One request to the back end (plain HTTP on its port), with the X-Token
 // header when token is not null; the status code, the body into *body.
 inline int BackendCall(const QByteArray& method, const QString& path, const QByteArray& token, QByteArray* body,
@@ -152,6 +196,24 @@ inline QJsonObject ReadJson(const QString& path) {
 inline QString ReadText(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The file holds text and nothing else, its folders made as needed.
+inline bool WriteText(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
+// The browser stand-in's answer to one test command on its control channel
+// (a local socket); empty when it gave none.
+inline QByteArray AskBrowser(const QString& channel, const QByteArray& command) {
+  QLocalSocket browser;
+  browser.connectToServer(channel);
+  if (!browser.waitForConnected(10000)) return QByteArray();
+  browser.write(command + "\n");
+  if (!WaitForProgram([&] { return browser.canReadLine() || browser.waitForReadyRead(100); })) return QByteArray();
+  return browser.readLine().trimmed();
 }
 
 // The browser's window of the program's last embedding and the browser's pid, from its log.
@@ -290,6 +352,7 @@ inline qulonglong FindTrayIcon(qint64 pid) {
 constexpr int kSettingsButtonFromRight = 155;           // centre of btnSet from the window's right edge
 constexpr int kTitleButtonY = 20;                       // centre of the title-bar buttons
 constexpr int kMenuEntryX = 90, kMenuFirstEntryY = 25;  // the settings menu's first entry
+constexpr int kMenuEntryStep = 34;                      // and each next one that far below
 constexpr int kDefaultRadioX = 230, kModeRowY = 72;     // "Current IP Segment" (its text)
 constexpr int kSaveX = 259, kSaveFromBottom = 30;       // "Save"
 constexpr int kSaveAndRefreshX = 113;                   // "Save and Refresh", on Save's line
@@ -337,27 +400,36 @@ class ProgramRoad : public ::testing::Test {
     ASSERT_TRUE(WaitForProgram([&] { return (*main = FindWindow((*run)->Pid(), "Omnel Config Tool")) != 0; }));
   }
   // The desktop's opener is asked through xdg-open (Qt looks for it first,
-  // whatever the desktop); the one put first on the program's PATH here only
-  // writes down what it was given, into the file *record (set before the start).
+  // whatever the desktop): this script as xdg-open, in OpenerFolder() put
+  // first on the program's PATH (set before the start).
+  void PutOpenerOnPath(const QString& script) {
+    const QString opener = OpenerFolder() + "/xdg-open";
+    ASSERT_TRUE(WriteText(opener, script.toUtf8()));
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    home_.Env().insert("PATH", OpenerFolder() + ":" + home_.Env().value("PATH"));
+    home_.Env().remove("XDG_CURRENT_DESKTOP");
+  }
+  QString OpenerFolder() const { return home_.Path("bin"); }
+  // The opener put there only writes down what it was given, into the file
+  // *record.
   void UseStandInOpener(QString* record) {
-    const QString bin = home_.Path("bin");
     *record = home_.Path("opened");
-    ASSERT_TRUE(QDir().mkpath(bin));
-    QFile opener(bin + "/xdg-open");
-    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
     // As xdg-open does, it takes one argument and refuses a file URL naming
     // nothing (written down as "refused", with a failing exit).
-    opener.write(QString("#!/bin/bash\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\n"
-                         "path=$(printf '%b' \"$(printf '%s' \"${1#file://}\" | sed 's/%/\\\\x/g')\")\n"
-                         "if [ $# -ne 1 ] || [ \"${1#file://}\" = \"$1\" ] || [ ! -e \"$path\" ]; then\n"
-                         "  echo refused >> '%1.part'; mv '%1.part' '%1'; exit 2\nfi\n"
-                         "mv '%1.part' '%1'\n")
-                     .arg(*record)
-                     .toUtf8());
-    opener.close();
-    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    home_.Env().insert("PATH", bin + ":" + home_.Env().value("PATH"));
-    home_.Env().remove("XDG_CURRENT_DESKTOP");
+    ASSERT_NO_FATAL_FAILURE(
+        PutOpenerOnPath(QString("#!/bin/bash\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\n"
+                                "path=$(printf '%b' \"$(printf '%s' \"${1#file://}\" | sed 's/%/\\\\x/g')\")\n"
+                                "if [ $# -ne 1 ] || [ \"${1#file://}\" = \"$1\" ] || [ ! -e \"$path\" ]; then\n"
+                                "  echo refused >> '%1.part'; mv '%1.part' '%1'; exit 2\nfi\n"
+                                "mv '%1.part' '%1'\n")
+                            .arg(*record)));
+  }
+  // HOME reaches the home through link, and the data folder is the default
+  // one below HOME: as most users have it, no data, configuration or
+  // documents folder named.
+  void HomeThroughLink(const QString& link) {
+    home_.Env().insert("HOME", link);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"}) home_.Env().remove(name);
   }
   // The program up to its page with the stand-in opener (its record into
   // *record) and the browser's test channel: the download notice's "Open" roads.
@@ -372,13 +444,9 @@ class ProgramRoad : public ::testing::Test {
   // reports a finished download; notice receives the download notice the
   // program then shows.
   void ReportDownload(const WardlineRun& run, qulonglong* notice) {
-    QLocalSocket browser;
-    browser.connectToServer(home_.Path("browser-control"));
-    ASSERT_TRUE(browser.waitForConnected(10000)) << browser.errorString().toStdString();
-    browser.write(R"(downloadFile {"speed":10,"progress":100,"isCompleted":true})"
-                  "\n");
-    ASSERT_TRUE(WaitForProgram([&] { return browser.canReadLine() || browser.waitForReadyRead(100); }));
-    ASSERT_EQ(browser.readLine().trimmed(), "ok");
+    ASSERT_EQ(
+        AskBrowser(home_.Path("browser-control"), R"(downloadFile {"speed":10,"progress":100,"isCompleted":true})"),
+        "ok");
     ASSERT_TRUE(WaitForProgram([&] {
       return (*notice = FindWindow(run.Pid(), "Dialog", kNoticeWidth, kNoticeMinHeight)) != 0;
     })) << home_.LogText().toStdString();
@@ -386,13 +454,20 @@ class ProgramRoad : public ::testing::Test {
   // A device search range the back end already keeps, as if saved in an
   // earlier run; a custom one grows the network-search dialog once it is read.
   void KeepRange(bool isDefault, quint32 start, quint32 end) {
-    QFile f(program_ + "/server/discover.json");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QString(R"({"isDefault":%1,"segmentList":[{"start":%2,"end":%3}]})")
-                .arg(isDefault ? "true" : "false")
-                .arg(start)
-                .arg(end)
-                .toUtf8());
+    ASSERT_TRUE(WriteText(program_ + "/server/discover.json",
+                          QString(R"({"isDefault":%1,"segmentList":[{"start":%2,"end":%3}]})")
+                              .arg(isDefault ? "true" : "false")
+                              .arg(start)
+                              .arg(end)
+                              .toUtf8()));
+  }
+  // A click on an entry (0 the first) of the settings menu the settings
+  // button has opened below itself, on the main window with this frame.
+  static void ClickSettingsMenuEntry(const QRect& frame, int entry) {
+    const QPoint menu(frame.right() - kSettingsButtonFromRight - 12 - 80, frame.top() + kTitleButtonY - 12 + 24 + 10);
+    Xdo({"mousemove", QString::number(menu.x() + kMenuEntryX),
+         QString::number(menu.y() + kMenuFirstEntryY + entry * kMenuEntryStep)});
+    Xdo({"click", "1"});
   }
   // The settings button opens its menu; the menu's first entry the network-search
   // dialog, which dialog receives.
@@ -400,9 +475,7 @@ class ProgramRoad : public ::testing::Test {
     const QRect frame = Geometry(main);
     Click(main, frame.width() - kSettingsButtonFromRight, kTitleButtonY);
     ASSERT_TRUE(home_.WaitForLogText("Wardline:: settings menu shown")) << home_.LogText().toStdString();
-    const QPoint menu(frame.right() - kSettingsButtonFromRight - 12 - 80, frame.top() + kTitleButtonY - 12 + 24 + 10);
-    Xdo({"mousemove", QString::number(menu.x() + kMenuEntryX), QString::number(menu.y() + kMenuFirstEntryY)});
-    Xdo({"click", "1"});
+    ClickSettingsMenuEntry(frame, 0);
     ASSERT_TRUE(WaitForProgram([&] { return (*dialog = FindWindow(run.Pid(), "Dialog", kDialogWidth)) != 0; }))
         << home_.LogText().toStdString();
   }

@@ -16,8 +16,6 @@ using namespace road;
 // The tray menu's entries, in their order.
 enum TrayEntry { kTrayNetworkSettings = 0, kTraySystemSettings = 1, kTrayExit = 2 };
 
-// The settings menu's second entry (System Settings) lies one entry below the first.
-constexpr int kMenuEntryStep = 34;
 constexpr int kSettingsMinHeight = 300;  // the system settings dialog (its page alone is taller)
 
 class TrayDialogsRoad : public ProgramRoad {
@@ -64,26 +62,15 @@ class TrayDialogsRoad : public ProgramRoad {
     Click(main_, frame.width() - kSettingsButtonFromRight, kTitleButtonY);
     ASSERT_TRUE(home_.WaitForLogText("Wardline:: settings menu shown")) << home_.LogText().toStdString();
     qulonglong popup = 0;
-    ASSERT_TRUE(WaitForProgram([&] {
-      const QList<qulonglong> shown = ShownWindows(Pid(), "Form");
-      popup = shown.isEmpty() ? 0 : shown.first();
-      return popup != 0;
-    }));
+    ASSERT_TRUE(WaitForProgram([&] { return (popup = FirstShownWindow(Pid(), "Form")) != 0; }));
     Click(popup, kMenuEntryX, kMenuFirstEntryY + entry * kMenuEntryStep);
   }
-  // The program's shown windows of that title whose height min_height allows.
-  QList<qulonglong> Dialogs(const QString& title, int min_height = 0) const {
-    QList<qulonglong> found;
-    for (qulonglong id : ShownWindows(Pid(), title)) {
-      if (Geometry(id).height() >= min_height) found << id;
-    }
-    return found;
-  }
-  // Waits until exactly one such window is shown and gives it (0 when not).
+  // Waits until the program shows exactly one window of that title whose
+  // height min_height allows and gives it (0 when not).
   qulonglong OneDialog(const QString& title, int min_height = 0) const {
     qulonglong one = 0;
     WaitForProgram([&] {
-      const QList<qulonglong> found = Dialogs(title, min_height);
+      const QList<qulonglong> found = ShownWindowsOfHeight(Pid(), title, min_height);
       one = found.size() == 1 ? found.first() : 0;
       return one != 0;
     });
@@ -124,7 +111,7 @@ TEST_F(TrayDialogsRoad, OverTheNetworkSearchTheMenuBringsItForwardOpensSettingsA
   Shot("road-tray-over-network-search.png");
   PickTrayEntry(kTrayNetworkSettings);
   ASSERT_TRUE(home_.WaitForLogText("brought forward")) << home_.LogText().toStdString();
-  EXPECT_EQ(Dialogs("Dialog", 200).size(), 1);
+  EXPECT_EQ(ShownWindowsOfHeight(Pid(), "Dialog", 200).size(), 1);
   EXPECT_TRUE(WaitForProgram([&] { return ActiveWindow() == dialog; }));
 
   // The window minimised, back by a click on the icon with the dialog over it.
@@ -143,8 +130,9 @@ TEST_F(TrayDialogsRoad, OverTheNetworkSearchTheMenuBringsItForwardOpensSettingsA
   Shot("road-tray-settings-over-network-search.png");
   EXPECT_TRUE(WaitForProgram([&] { return ActiveWindow() == settings; }));
   Xdo({"key", "Escape"});
-  EXPECT_TRUE(WaitForProgram([&] { return Dialogs("HvTitleDialog", kSettingsMinHeight).isEmpty(); }));
-  EXPECT_EQ(Dialogs("Dialog", 200), QList<qulonglong>{dialog});
+  EXPECT_TRUE(
+      WaitForProgram([&] { return ShownWindowsOfHeight(Pid(), "HvTitleDialog", kSettingsMinHeight).isEmpty(); }));
+  EXPECT_EQ(ShownWindowsOfHeight(Pid(), "Dialog", 200), QList<qulonglong>{dialog});
   ASSERT_TRUE(run_->Terminate());
   ExpectNoCloudRefusal(*run_);
 }
@@ -162,7 +150,7 @@ TEST_F(TrayDialogsRoad, OverTheSystemSettingsTheMenuOpensFreshOnesAndExitEndsAll
   PickTrayEntry(kTraySystemSettings);
   qulonglong fresh = 0;
   ASSERT_TRUE(WaitForProgram([&] {
-    const QList<qulonglong> shown = Dialogs("HvTitleDialog", kSettingsMinHeight);
+    const QList<qulonglong> shown = ShownWindowsOfHeight(Pid(), "HvTitleDialog", kSettingsMinHeight);
     fresh = shown.size() == 1 && shown.first() != first ? shown.first() : 0;
     return fresh != 0;
   })) << home_.LogText().toStdString();

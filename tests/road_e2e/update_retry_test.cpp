@@ -48,16 +48,10 @@ class UpdateRetryRoad : public ProgramRoad {
     // trusts it for the version check.
     ASSERT_EQ(QProcess::execute(program_ + "/server/omnel-cloud-standin", {"--dir", program_ + "/server", "--init"}),
               0);
-    // The installer's server listens from just before the download on, on a
-    // port taken now for the offered version's address: a connection that
-    // came to a server idle since its start for longer than its connection
-    // deadline was dropped in its handshake.
-    {
-      standin::LoopbackServer probe;
-      ASSERT_EQ(probe.StartHttp(), 0);
-      port_ = probe.port();
-      installers_.SetListenPort(port_);
-    }
+    // The installer's server from the start on; its port is the offered
+    // version's address.
+    ASSERT_NO_FATAL_FAILURE(ServeInstaller());
+    port_ = installers_.port();
     ASSERT_NO_FATAL_FAILURE(OfferNewerVersion());
   }
   void TearDown() override {
@@ -91,25 +85,12 @@ class UpdateRetryRoad : public ProgramRoad {
                                       {"appUrl", QString("https://127.0.0.1:%1/%2").arg(port_).arg(kInstaller)},
                                       {"appUpdateType", 1},
                                   }});
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QJsonDocument(account).toJson());
+    ASSERT_TRUE(WriteText(path, QJsonDocument(account).toJson()));
   }
 
-  // The shown window of the program with this title whose geometry the test
-  // accepts; 0 when none.
-  qulonglong Shown(const QString& title, const std::function<bool(const QRect&)>& fits) const {
-    for (qulonglong id : ShownWindows(run_->Pid(), title)) {
-      if (fits(Geometry(id))) return id;
-    }
-    return 0;
-  }
-  qulonglong UpdatePage() const {
-    return Shown("HvTitleDialog", [](const QRect& r) { return r.height() >= kUpdatePageMinHeight; });
-  }
-  qulonglong HelpMenu() const {
-    return Shown("Form", [](const QRect&) { return true; });
-  }
+  qulonglong UpdatePage() const { return FirstShownWindow(run_->Pid(), "HvTitleDialog", kUpdatePageMinHeight); }
+  qulonglong HelpMenu() const { return FirstShownWindow(run_->Pid(), "Form"); }
+  qulonglong WarningBox() const { return FirstShownWindow(run_->Pid(), "Note"); }
   // The help menu under the help button and its "Software version": the
   // update page (after the version page, while a check runs).
   void OpenUpdatePage(qulonglong* page) {
@@ -128,19 +109,13 @@ class UpdateRetryRoad : public ProgramRoad {
     ASSERT_NO_FATAL_FAILURE(StartUntilPage(&run_, &main_));
     qulonglong page = 0;
     ASSERT_NO_FATAL_FAILURE(OpenUpdatePage(&page));
-    ASSERT_NO_FATAL_FAILURE(ServeInstaller());
     Click(page, kUpgradeX, Geometry(page).height() - kUpgradeFromBottom);
     const QString installer = home_.DataFolder() + "updates/" + kInstaller;
     qulonglong result = 0;
     const bool downloaded = WaitForProgram([&] {
-      result = Shown("HvTitleDialog", [](const QRect& r) { return r.height() < kUpdatePageMinHeight; });
+      result = FirstShownWindow(run_->Pid(), "HvTitleDialog", 0, kUpdatePageMinHeight - 1);
       if (result == 0 || !QFile::exists(installer)) return false;
-      const QRect frame = Geometry(result);
-      const QImage mark = QApplication::primaryScreen()
-                              ->grabWindow(0, frame.x() + kResultMark.x(), frame.y() + kResultMark.y(),
-                                           kResultMark.width(), kResultMark.height())
-                              .toImage();
-      return HoldsSuccessMark(mark);
+      return HoldsSuccessMark(ShownPart(result, kResultMark));
     });
     Shot("road-update-downloaded.png");
     ASSERT_TRUE(downloaded) << "no result page (" << result << ") or no installer; the installer server had "
@@ -149,8 +124,7 @@ class UpdateRetryRoad : public ProgramRoad {
                             << home_.LogText().toStdString();
     ASSERT_TRUE(QFile::remove(installer));
     Click(result, kInstallX, Geometry(result).height() - kInstallFromBottom);
-    ASSERT_TRUE(WaitForProgram([&] { return (*box = Shown("Note", [](const QRect&) { return true; })) != 0; }))
-        << home_.LogText().toStdString();
+    ASSERT_TRUE(WaitForProgram([&] { return (*box = WarningBox()) != 0; })) << home_.LogText().toStdString();
     Shot("road-update-installer-missing.png");
   }
 
@@ -161,7 +135,7 @@ class UpdateRetryRoad : public ProgramRoad {
     qulonglong menu = 0;
     ASSERT_TRUE(WaitForProgram([&] {
       menu = HelpMenu();
-      return menu != 0 && Shown("Note", [](const QRect&) { return true; }) == 0 && ActiveWindow() == menu;
+      return menu != 0 && WarningBox() == 0 && ActiveWindow() == menu;
     })) << "no help menu with the focus after Retry\n"
         << home_.LogText().toStdString();
     const auto up = [&] { return HelpMenu() == menu && ActiveWindow() == menu; };

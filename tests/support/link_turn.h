@@ -1,25 +1,14 @@
-// Test support: a link on a data path pointed elsewhere, at once (a new link
-// renamed over it), and a source for the data-folder take that does so while
-// the take walks into the data folder, the path resolved by then. One thread.
+// Test support: a source for the data-folder take that points a link on a
+// data path elsewhere (RepointLink) while the take walks into the data
+// folder, the path resolved by then. One thread.
 #pragma once
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "platform/dir_safety.h"
+#include "support/repoint_link.h"
 
 namespace testsupport {
-
-// The link at path now leads to target.
-inline bool RepointLink(const std::string& path, const std::string& target) {
-  const std::string fresh = path + ".new";
-  std::error_code ec;
-  std::filesystem::remove(fresh, ec);
-  std::filesystem::create_directory_symlink(target, fresh, ec);
-  return !ec && std::rename(fresh.c_str(), path.c_str()) == 0;
-}
 
 // The system's accounts; as the take is about to open folder (the data
 // folder, by its resolved path), link is pointed at target, once.

@@ -31,6 +31,21 @@ bool WaitForProgram(F done) {
   return false;
 }
 
+// The newest log file of the program whose data folder this is (ending in
+// "/"), empty when there is none; and its text.
+inline QString NewestLogFile(const QString& dataFolder) {
+  QDir log(dataFolder + "log");
+  QStringList files = log.entryList({"*.log"}, QDir::Files, QDir::Time);
+  return files.isEmpty() ? QString() : log.filePath(files.first());
+}
+inline QString NewestLogText(const QString& dataFolder) {
+  QString path = NewestLogFile(dataFolder);
+  if (path.isEmpty()) return QString();
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(f.readAll());
+}
+
 // The private home of one or more program runs.
 class WardlineHome {
  public:
@@ -53,18 +68,8 @@ class WardlineHome {
   QProcessEnvironment& Env() { return env_; }
 
   // The newest log file of the program, empty when there is none.
-  QString LogFile() const {
-    QDir log(DataFolder() + "log");
-    QStringList files = log.entryList({"*.log"}, QDir::Files, QDir::Time);
-    return files.isEmpty() ? QString() : log.filePath(files.first());
-  }
-  QString LogText() const {
-    QString path = LogFile();
-    if (path.isEmpty()) return QString();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(f.readAll());
-  }
+  QString LogFile() const { return NewestLogFile(DataFolder()); }
+  QString LogText() const { return NewestLogText(DataFolder()); }
 
   // Waits until done() holds (it looks at the log), for as long as
   // WaitForProgram would. It looks again each time the log folder, or a folder
